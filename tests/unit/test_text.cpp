@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include "json/json.hpp"
+#include "runtime/cli_error.hpp"
+#include "runtime/output_mode.hpp"
+#include "runtime/text.hpp"
+
+using namespace torv;
+
+TEST(Text, TrimsUnicodeWhiteSpace) {
+  EXPECT_EQ(trim_unicode("\xC2\xA0 a b\t\xE3\x80\x80"), "a b");
+  EXPECT_EQ(trim_unicode(" \xE2\x80\x83"), "");
+  EXPECT_EQ(trim_unicode("x\xFF "), "x\xFF");
+}
+
+TEST(Text, LossyUtf8ReplacesMaximalSubparts) {
+  EXPECT_EQ(lossy_utf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(lossy_utf8("\xE2\x82"), "\xEF\xBF\xBD");  // truncated sequence: one U+FFFD
+  EXPECT_EQ(lossy_utf8("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // surrogate
+  EXPECT_FALSE(is_valid_utf8("\xC0\xAF"));  // overlong
+  EXPECT_TRUE(is_valid_utf8(std::string("a\0b", 3)));
+}
+
+TEST(Json, DoublesAreShortestWithFraction) {
+  EXPECT_EQ(format_json_double(1.0), "1.0");
+  EXPECT_EQ(format_json_double(0.1), "0.1");
+  EXPECT_EQ(format_json_double(-2.5), "-2.5");
+  EXPECT_EQ(format_json_double(1e20), "1e20");
+  EXPECT_EQ(format_json_double(1.5e-7), "1.5e-7");
+  EXPECT_EQ(format_json_double(0.0001), "0.0001");
+  EXPECT_EQ(format_json_double(123456.0), "123456.0");
+  EXPECT_EQ(format_query_double(1.0), "1");
+  EXPECT_EQ(format_query_double(0.5), "0.5");
+  EXPECT_EQ(format_query_double(1e20), "100000000000000000000");
+  EXPECT_EQ(format_query_double(-1.0 / 0.0), "-inf");
+}
+
+TEST(Json, WriterSortsPlainObjectsAndKeepsOrderedOnes) {
+  Json plain = {{"b", 1}, {"a", {{"d", true}, {"c", nullptr}}}};
+  EXPECT_EQ(*write_compact(plain), R"({"a":{"c":null,"d":true},"b":1})");
+  OrderedJson ordered;
+  ordered["z"] = "é\n\"\\";
+  ordered["a"] = Json::array();
+  EXPECT_EQ(*write_compact(ordered), "{\"z\":\"é\\n\\\"\\\\\",\"a\":[]}");
+  EXPECT_EQ(*write_pretty(Json{{"k", Json::object()}}), "{\n  \"k\": {}\n}");
+  EXPECT_FALSE(write_compact(Json("\xFF")).has_value());
+}
+
+TEST(Json, LimitedParserRefusesDeepBomAndTrailingText) {
+  EXPECT_TRUE(parse_json_limited(" {\"a\":[1]} ").has_value());
+  EXPECT_FALSE(parse_json_limited("\xEF\xBB\xBF{}").has_value());
+  EXPECT_FALSE(parse_json_limited("{} {}").has_value());
+  EXPECT_FALSE(parse_json_limited(std::string(200, '[') + std::string(200, ']')).has_value());
+  EXPECT_FALSE(parse_json_limited("").has_value());
+}
+
+TEST(CliError, MachineObjectKeepsFixedKeyOrder) {
+  CliError error("Not authenticated.", 4, 401);
+  EXPECT_EQ(*error.render(OutputMode::Json), "{\"error\":\"Not authenticated.\",\"status\":401,\"details\":null}\n");
+  CliError with_details("x", 1, 500, Json{{"message", "m"}, {"code", 1}});
+  EXPECT_EQ(*with_details.render(OutputMode::Ndjson),
+            "{\"type\":\"error\",\"error\":\"x\",\"status\":500,\"details\":{\"code\":1,\"message\":\"m\"}}\n");
+  const auto ser = CliError::serialization("boom");
+  EXPECT_EQ(ser.display_text(), "failed to serialize CLI output: boom");
+  EXPECT_EQ(ser.exit_code(), 1);
+}
+
+TEST(OutputMode, RawArgumentScan) {
+  struct Case {
+    std::vector<std::string> args;
+    bool agent;
+    OutputMode want;
+  };
+  const std::vector<Case> cases = {
+      {{"torv", "--output=ndjson", "tasks", "archive"}, false, OutputMode::Ndjson},
+      {{"torv", "--output", "xml", "--json"}, false, OutputMode::Json},
+      {{"torv", "--output", "--json", "tasks"}, false, OutputMode::Human},
+      {{"torv", "--output", "--json", "tasks"}, true, OutputMode::Json},
+      {{"torv", "--", "--output=ndjson", "archive"}, false, OutputMode::Ndjson},
+      {{"--json", "tasks"}, false, OutputMode::Human},
+      {{"torv", "--output=JSON", "--output", "human"}, true, OutputMode::Human},
+      {{"torv", "\xFF", "--output"}, true, OutputMode::Json},
+  };
+  for (const auto& c : cases) EXPECT_EQ(output_mode_from_raw_args(c.args, c.agent), c.want);
+}
+
+TEST(OutputMode, StripsEscapeSequences) {
+  EXPECT_EQ(strip_ansi_codes("\x1b[1mword\x1b[0m"), "word");
+  EXPECT_EQ(strip_ansi_codes("a\x1b[31"), "a");
+  EXPECT_EQ(strip_ansi_codes("\x1bx"), "\x1bx");
+  EXPECT_EQ(strip_ansi_codes("a\x1b"), "a\x1b");
+  EXPECT_EQ(strip_ansi_codes("\x1b\x1b[2Jz"), "\x1bz");
+}
