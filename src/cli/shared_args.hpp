@@ -1,0 +1,52 @@
+#pragma once
+// Argument records shared by several commands: the one positional id, the
+// write context, the topic selection and the task overrides of a review.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace torv {
+
+enum class TopicMatchMode { Any, All };
+enum class TopicSortOrder { Relevance, Recent };
+
+// The one positional id of the get-style commands.
+struct StatusGetArgs {
+  std::string id;
+};
+
+// The write context, flattened as the last part of every write command.
+struct AgentWriteArgs {
+  std::optional<std::string> actor;
+  std::optional<std::string> idempotency_key;
+  std::optional<std::string> preference_snapshot_id;
+};
+
+// The topic selection of `topics query` and `topics activity`.
+struct TopicCommonArgs {
+  std::vector<std::string> topics;
+  TopicMatchMode match_mode = TopicMatchMode::Any;
+  std::vector<std::string> exclude_node_types;
+  std::optional<std::string> since;
+  std::optional<std::string> until;
+};
+
+// Optional task fields taken over by `task-assertions confirm` and `merge`.
+struct TaskAssertionTaskOverridesArgs {
+  std::optional<std::string> task_id;
+  std::optional<std::string> title;
+  std::optional<std::string> description;
+  std::optional<std::string> status;
+  std::optional<std::string> priority;
+  std::optional<std::string> project_id;
+  std::optional<std::string> due_at;
+  std::optional<std::string> start_at;
+  std::optional<std::string> timezone;
+  std::optional<std::string> recurrence;
+  std::optional<std::string> assignee_user_id;
+  std::optional<std::string> visibility;
+  std::optional<std::string> stale_at;
+  std::vector<std::string> tags;
+};
+
+}  // namespace torv
