@@ -1,2 +1,70 @@
-#include <cstdio>
-int main() { std::puts("torv 0.1.0"); return 0; }
+// Process entry: parse, run, print, exit with the status of the outcome.
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/root.hpp"
+#include "commands/run.hpp"
+#include "runtime/output_mode.hpp"
+#include "runtime/text.hpp"
+
+namespace {
+
+using torv::OutputMode;
+
+// Writes all of `text` to `fd`; false when the stream is closed or fails.
+bool write_all(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// Prints a machine error object on standard output, or the JSON writer's
+// error text on standard error when the object cannot be written.
+void print_error_object(const torv::CliError& error, OutputMode mode) {
+  auto rendered = error.render(mode);
+  if (rendered) write_all(STDOUT_FILENO, *rendered);
+  else write_all(STDERR_FILENO, rendered.error() + "\n");
+}
+
+[[noreturn]] void handle_parse_error(const torv::cli::ParseError& error, const std::vector<std::string>& raw_args) {
+  const bool agent = torv::agent_mode_enabled();
+  const OutputMode mode = torv::output_mode_from_raw_args(raw_args, agent);
+  if (error.is_display() || mode == OutputMode::Human) {
+    write_all(error.is_display() ? STDOUT_FILENO : STDERR_FILENO, error.text);
+    std::exit(error.exit_code());
+  }
+  const std::string message = torv::strip_ansi_codes(torv::trim_unicode(torv::lossy_utf8(error.text)));
+  print_error_object(torv::CliError::usage(message), mode);
+  std::exit(torv::exit_status::kUsage);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A closed standard output must end the process with a status, not a signal.
+  std::signal(SIGPIPE, SIG_IGN);
+  const std::vector<std::string> raw_args(argv, argv + argc);
+
+  auto cli = torv::parse_cli(raw_args);
+  if (!cli) handle_parse_error(cli.error(), raw_args);
+
+  const OutputMode error_mode = cli->effective_output();
+  auto result = torv::run(std::move(*cli));
+  if (result) return write_all(STDOUT_FILENO, *result) ? torv::exit_status::kSuccess : torv::exit_status::kFailure;
+
+  const torv::CliError& error = result.error();
+  if (error_mode == OutputMode::Human) write_all(STDERR_FILENO, error.display_text() + "\n");
+  else print_error_object(error, error_mode);
+  return error.exit_code();
+}

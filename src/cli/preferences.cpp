@@ -1,0 +1,10 @@
+#include "cli/preferences.hpp"
+
+namespace torv::cli {
+
+template <>
+std::span<const SubcommandRow<PreferenceCommands>> subcommand_rows<PreferenceCommands>() {
+  return {};
+}
+
+}  // namespace torv::cli

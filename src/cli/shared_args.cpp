@@ -1,0 +1,65 @@
+#include "cli/shared_args_grammar.hpp"
+
+namespace torv::cli {
+
+template <>
+std::span<const Field<StatusGetArgs>> record_fields<StatusGetArgs>() {
+  static constexpr Field<StatusGetArgs> rows[] = {
+      positional("id", "ID", &StatusGetArgs::id, "Job or capture id to inspect."),
+  };
+  return rows;
+}
+
+template <>
+std::span<const Field<AgentWriteArgs>> record_fields<AgentWriteArgs>() {
+  static constexpr Field<AgentWriteArgs> rows[] = {
+      optional_text("actor", "TYPE:ID", &AgentWriteArgs::actor, "Business actor, e.g. agent:tobble."),
+      optional_text("idempotency_key", "KEY", &AgentWriteArgs::idempotency_key),
+      optional_text("preference_snapshot_id", "ID", &AgentWriteArgs::preference_snapshot_id),
+  };
+  return rows;
+}
+
+template <>
+std::span<const Field<TopicCommonArgs>> record_fields<TopicCommonArgs>() {
+  using R = TopicCommonArgs;
+  static constexpr Field<R> rows[] = {
+      repeated_text("topics", "TOPIC", &R::topics, "Topic token to retrieve. May be repeated or comma-separated.")
+          .named("topic")
+          .short_name('t'),
+      choice("match_mode", "MODE", &R::match_mode, "Whether any or all provided topics must match.")
+          .named("match")
+          .defaults_to("any"),
+      repeated_text("exclude_node_types", "TYPE", &R::exclude_node_types,
+                    "Node type to exclude. May be repeated or comma-separated.")
+          .named("exclude-node-type")
+          .hidden_alias("exclude-node-types"),
+      optional_text("since", "ISO_DATE", &R::since, "Start of topic activity window."),
+      optional_text("until", "ISO_DATE", &R::until, "End of topic activity window."),
+  };
+  return rows;
+}
+
+template <>
+std::span<const Field<TaskAssertionTaskOverridesArgs>> record_fields<TaskAssertionTaskOverridesArgs>() {
+  using R = TaskAssertionTaskOverridesArgs;
+  static constexpr Field<R> rows[] = {
+      optional_text("task_id", "TASK_ID", &R::task_id),
+      optional_text("title", "TITLE", &R::title),
+      optional_text("description", "TEXT", &R::description),
+      optional_text("status", "STATUS", &R::status),
+      optional_text("priority", "PRIORITY", &R::priority),
+      optional_text("project_id", "PROJECT_ID", &R::project_id),
+      optional_text("due_at", "ISO_TIMESTAMP", &R::due_at),
+      optional_text("start_at", "ISO_TIMESTAMP", &R::start_at),
+      optional_text("timezone", "TZ", &R::timezone),
+      optional_text("recurrence", "RRULE_OR_JSON", &R::recurrence),
+      optional_text("assignee_user_id", "USER_ID", &R::assignee_user_id),
+      optional_text("visibility", "VISIBILITY", &R::visibility),
+      optional_text("stale_at", "ISO_TIMESTAMP", &R::stale_at),
+      repeated_text("tags", "TAG", &R::tags).named("tag"),
+  };
+  return rows;
+}
+
+}  // namespace torv::cli

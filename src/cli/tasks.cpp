@@ -1,0 +1,10 @@
+#include "cli/tasks.hpp"
+
+namespace torv::cli {
+
+template <>
+std::span<const SubcommandRow<TaskCommands>> subcommand_rows<TaskCommands>() {
+  return {};
+}
+
+}  // namespace torv::cli

@@ -1,0 +1,12 @@
+#pragma once
+// Execution of the `briefs` commands.
+#include <string>
+
+#include "cli/root.hpp"
+#include "runtime/cli_error.hpp"
+
+namespace torv {
+
+Result<std::string> run_briefs(const Cli& cli, const BriefCommands& command);
+
+}  // namespace torv
