@@ -1,0 +1,618 @@
+#include "runtime/config.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <iterator>
+#include <limits>
+#include <span>
+#include <system_error>
+#include <vector>
+
+#include "runtime/text.hpp"
+
+namespace torv {
+namespace {
+
+// ---------------------------------------------------------------------------
+// Messages
+
+std::string os_error_text(int error) { return std::error_code(error, std::generic_category()).message(); }
+
+CliError read_error(const std::string& path, const std::string& why) {
+  return CliError::usage("Failed to read Torvane config at " + lossy_utf8(path) + ": " + why);
+}
+
+CliError invalid_error(const std::string& path, const std::string& why) {
+  return CliError::usage("Invalid Torvane config at " + lossy_utf8(path) + ": " + why);
+}
+
+CliError write_error(const std::string& path, int error) {
+  return CliError::usage("Failed to write Torvane config at " + lossy_utf8(path) + ": " + os_error_text(error));
+}
+
+CliError directory_error(const std::string& directory, const std::string& why) {
+  return CliError::usage("Failed to create Torvane config directory " + lossy_utf8(directory) + ": " + why);
+}
+
+// ---------------------------------------------------------------------------
+// File access
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  // Closes now and reports the error close() gives (0 when none).
+  int close() {
+    const int result = ::close(fd_);
+    fd_ = -1;
+    return result == 0 ? 0 : errno;
+  }
+
+ private:
+  int fd_;
+};
+
+// The file's bytes; none when it does not exist; otherwise errno.
+// open() succeeds on a directory, read() then fails with EISDIR.
+std::expected<std::optional<std::string>, int> read_whole_file(const std::string& path) {
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) {
+    if (errno == ENOENT) return std::optional<std::string>();
+    return std::unexpected(errno);
+  }
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(errno);
+    }
+    if (count == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(count));
+  }
+  return std::optional<std::string>(std::move(bytes));
+}
+
+std::expected<void, int> write_all(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t count = ::write(fd, text.data(), text.size());
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(errno);
+    }
+    text.remove_prefix(static_cast<std::size_t>(count));
+  }
+  return {};
+}
+
+struct TempFile {
+  int fd;
+  std::filesystem::path path;
+};
+
+// A new file beside the target, created exclusively with mode 0600.
+std::expected<TempFile, int> create_temp_file(const std::filesystem::path& directory) {
+  const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = ".torv-config-" + std::to_string(::getpid()) + "-" + std::to_string(stamp) + "-" +
+                             std::to_string(attempt) + ".tmp";
+    std::filesystem::path candidate = directory / name;
+    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) return TempFile{fd, std::move(candidate)};
+    if (errno != EEXIST) return std::unexpected(errno);
+  }
+  return std::unexpected(EEXIST);
+}
+
+// Writes `text` to a new file in the target's directory, flushes it to disk,
+// gives it mode 0600 and renames it over the target, so the old file stays
+// whole until the new one is complete. A symbolic link at the target is
+// replaced by the file itself; the file it pointed to is left alone.
+std::expected<void, int> replace_file(const std::filesystem::path& target, std::string_view text) {
+  auto temp = create_temp_file(target.parent_path());
+  if (!temp) return std::unexpected(temp.error());
+  FileDescriptor file(temp->fd);
+  const auto fail = [&](int error) -> std::expected<void, int> {
+    ::unlink(temp->path.c_str());
+    return std::unexpected(error);
+  };
+  if (auto written = write_all(file.get(), text); !written) return fail(written.error());
+  if (::fsync(file.get()) != 0) return fail(errno);
+  // The creation mode went through the umask; set exactly 0600.
+  if (::fchmod(file.get(), 0600) != 0) return fail(errno);
+  if (const int error = file.close(); error != 0) return fail(error);
+  if (::rename(temp->path.c_str(), target.c_str()) != 0) return fail(errno);
+  return {};
+}
+
+// ---------------------------------------------------------------------------
+// Reading the JSON text
+//
+// A SAX reader checks the document against the records while nlohmann's
+// parser walks it, so that types, repeated known keys and nesting are refused
+// with the position where they occur, and builds the document as a `Json`
+// value. Turning the checked value into records can then no longer fail.
+
+// What the next value must be.
+enum class Expect {
+  ConfigRecord,
+  Version,
+  Text,
+  ProfileMap,
+  ProfileRecord,
+  AuthRecord,
+  AuthSettingsRecord,
+  OptionalText,
+  OptionalTimestamp,
+  AnyValue,
+};
+
+// What the open object or array is.
+enum class Shape { ConfigRecord, ProfileMap, ProfileRecord, AuthRecord, AuthSettingsRecord, Free };
+
+struct KnownField {
+  std::string_view key;
+  Expect expect;
+};
+
+constexpr KnownField kConfigFields[] = {
+    {"version", Expect::Version}, {"active_profile", Expect::Text}, {"profiles", Expect::ProfileMap}};
+constexpr KnownField kProfileFields[] = {{"api_url", Expect::OptionalText},
+                                         {"velt_id", Expect::OptionalText},
+                                         {"auth", Expect::AuthRecord},
+                                         {"auth_settings", Expect::AuthSettingsRecord}};
+constexpr KnownField kAuthFields[] = {{"access_token", Expect::OptionalText},
+                                      {"refresh_token", Expect::OptionalText},
+                                      {"expires_at", Expect::OptionalTimestamp},
+                                      {"token_type", Expect::OptionalText}};
+constexpr KnownField kAuthSettingsFields[] = {
+    {"domain", Expect::OptionalText}, {"client_id", Expect::OptionalText}, {"audience", Expect::OptionalText}};
+
+std::span<const KnownField> known_fields(Shape shape) {
+  switch (shape) {
+    case Shape::ConfigRecord: return kConfigFields;
+    case Shape::ProfileRecord: return kProfileFields;
+    case Shape::AuthRecord: return kAuthFields;
+    case Shape::AuthSettingsRecord: return kAuthSettingsFields;
+    case Shape::ProfileMap:
+    case Shape::Free: break;
+  }
+  return {};
+}
+
+std::string_view expected_name(Expect expect) {
+  switch (expect) {
+    case Expect::ConfigRecord: return "struct ConfigFile";
+    case Expect::Version: return "u8";
+    case Expect::Text:
+    case Expect::OptionalText: return "a string";
+    case Expect::ProfileMap: return "a map";
+    case Expect::ProfileRecord: return "struct ProfileConfig";
+    case Expect::AuthRecord: return "struct AuthConfig";
+    case Expect::AuthSettingsRecord: return "struct AuthSettings";
+    case Expect::OptionalTimestamp: return "i64";
+    case Expect::AnyValue: break;
+  }
+  return "any value";
+}
+
+std::optional<Shape> object_shape(Expect expect) {
+  switch (expect) {
+    case Expect::ConfigRecord: return Shape::ConfigRecord;
+    case Expect::ProfileMap: return Shape::ProfileMap;
+    case Expect::ProfileRecord: return Shape::ProfileRecord;
+    case Expect::AuthRecord: return Shape::AuthRecord;
+    case Expect::AuthSettingsRecord: return Shape::AuthSettingsRecord;
+    case Expect::AnyValue: return Shape::Free;
+    default: return std::nullopt;
+  }
+}
+
+// Null stands for "absent" on the optional fields; the others refuse it.
+bool accepts_null(Expect expect) {
+  return expect == Expect::OptionalText || expect == Expect::OptionalTimestamp || expect == Expect::AuthRecord ||
+         expect == Expect::AuthSettingsRecord || expect == Expect::AnyValue;
+}
+
+bool accepts_string(Expect expect) {
+  return expect == Expect::Text || expect == Expect::OptionalText || expect == Expect::AnyValue;
+}
+
+// Deeper nesting is refused; it also bounds the work of building the value.
+constexpr std::size_t kMaxNesting = kMaxJsonDepth;
+
+// The parser error text without the library's prefix and without the
+// "last read" excerpt, which would copy part of the file (a token perhaps)
+// into the message.
+std::string parser_error_text(std::string text) {
+  if (text.starts_with("[json.exception.")) {
+    const auto close = text.find("] ");
+    if (close != std::string::npos) text.erase(0, close + 2);
+  }
+  const std::string_view marker = "; last read: '";
+  const auto start = text.find(marker);
+  if (start != std::string::npos) {
+    const auto expected = text.rfind("'; expected ");
+    if (expected != std::string::npos && expected >= start + marker.size()) {
+      text.erase(start, expected + 1 - start);
+    } else {
+      text.erase(start);
+    }
+  }
+  return text;
+}
+
+class ConfigReader {
+ public:
+  ConfigReader(std::string_view text, const std::size_t& consumed) : text_(text), consumed_(consumed) {}
+
+  const Json& document() const { return document_; }
+  const std::string& error() const { return error_; }
+
+  // nlohmann SAX interface.
+  bool null() {
+    if (!accepts_null(next_)) return refuse_type("null");
+    return put(Json(nullptr));
+  }
+  bool boolean(bool value) {
+    if (next_ != Expect::AnyValue) return refuse_type(std::string("boolean `") + (value ? "true" : "false") + "`");
+    return put(Json(value));
+  }
+  bool number_integer(std::int64_t value) {
+    const std::string shown = "integer `" + std::to_string(value) + "`";
+    switch (next_) {
+      case Expect::Version:
+        if (value < 0 || value > 255) return refuse_value(shown);
+        break;
+      case Expect::OptionalTimestamp:
+      case Expect::AnyValue: break;
+      default: return refuse_type(shown);
+    }
+    return put(Json(value));
+  }
+  bool number_unsigned(std::uint64_t value) {
+    const std::string shown = "integer `" + std::to_string(value) + "`";
+    switch (next_) {
+      case Expect::Version:
+        if (value > 255) return refuse_value(shown);
+        break;
+      case Expect::OptionalTimestamp:
+        if (value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return refuse_value(shown);
+        break;
+      case Expect::AnyValue: break;
+      default: return refuse_type(shown);
+    }
+    return put(Json(value));
+  }
+  bool number_float(double value, const std::string& token) {
+    // The parser itself refuses numbers too large for a double.
+    if (next_ != Expect::AnyValue) return refuse_type("floating point `" + token + "`");
+    return put(Json(value));
+  }
+  bool string(std::string& value) {
+    // The text itself is not quoted back: it may be a credential.
+    if (!accepts_string(next_)) return refuse_type("string");
+    return put(Json(std::move(value)));
+  }
+  bool binary(Json::binary_t&) { return fail("binary values are not JSON"); }
+  bool start_object(std::size_t) {
+    const auto shape = object_shape(next_);
+    if (!shape) return refuse_type("map");
+    return open(Json::object(), *shape);
+  }
+  bool start_array(std::size_t) {
+    if (next_ != Expect::AnyValue) return refuse_type("sequence");
+    return open(Json::array(), Shape::Free);
+  }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+  bool key(std::string& name) {
+    Frame& top = frames_.back();
+    key_ = name;
+    next_ = top.shape == Shape::ProfileMap ? Expect::ProfileRecord : Expect::AnyValue;
+    for (const KnownField& field : known_fields(top.shape)) {
+      if (field.key != name) continue;
+      for (const std::string_view seen : top.seen) {
+        if (seen == field.key) return fail("duplicate field `" + name + "`");
+      }
+      top.seen.push_back(field.key);
+      next_ = field.expect;
+    }
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const Json::exception& error) {
+    error_ = parser_error_text(error.what());
+    return false;
+  }
+
+ private:
+  struct Frame {
+    Json* value;
+    Shape shape;
+    std::vector<std::string_view> seen;  // known keys met so far in this object
+  };
+
+  // Puts a value where the parser is: the root, the next array element, or
+  // the member of the last key (replacing an earlier member of that name).
+  Json* place(Json value) {
+    Json* slot = &document_;
+    if (!frames_.empty()) {
+      Json& container = *frames_.back().value;
+      if (container.is_array()) {
+        container.push_back(std::move(value));
+        return &container.back();
+      }
+      slot = &container[key_];
+    }
+    *slot = std::move(value);
+    return slot;
+  }
+
+  bool put(Json value) {
+    place(std::move(value));
+    next_ = Expect::AnyValue;
+    return true;
+  }
+
+  bool open(Json container, Shape shape) {
+    if (frames_.size() >= kMaxNesting) return fail("recursion limit exceeded");
+    Json* slot = place(std::move(container));
+    frames_.push_back(Frame{slot, shape, {}});
+    next_ = Expect::AnyValue;
+    return true;
+  }
+
+  bool close() {
+    frames_.pop_back();
+    next_ = Expect::AnyValue;
+    return true;
+  }
+
+  bool refuse_type(const std::string& found) {
+    return fail("invalid type: " + found + ", expected " + std::string(expected_name(next_)));
+  }
+  bool refuse_value(const std::string& found) {
+    return fail("invalid value: " + found + ", expected " + std::string(expected_name(next_)));
+  }
+
+  bool fail(const std::string& what) {
+    const std::string_view read = text_.substr(0, std::min(consumed_, text_.size()));
+    std::size_t line = 1;
+    for (const char c : read) line += c == '\n' ? 1 : 0;
+    const auto line_start = read.rfind('\n');
+    const std::size_t column = line_start == std::string_view::npos ? read.size() : read.size() - line_start - 1;
+    error_ = what + " at line " + std::to_string(line) + ", column " + std::to_string(column);
+    return false;
+  }
+
+  std::string_view text_;
+  const std::size_t& consumed_;
+  Json document_;
+  std::vector<Frame> frames_;
+  std::string key_;
+  Expect next_ = Expect::ConfigRecord;
+  std::string error_;
+};
+
+// Hands the parser one byte at a time and counts them, so the reader knows
+// how far the parser has read when it refuses a value.
+class CountingIterator {
+ public:
+  using iterator_category = std::input_iterator_tag;
+  using value_type = char;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const char*;
+  using reference = const char&;
+
+  CountingIterator(const char* position, std::size_t* consumed) : position_(position), consumed_(consumed) {}
+  reference operator*() const { return *position_; }
+  CountingIterator& operator++() {
+    ++position_;
+    ++*consumed_;
+    return *this;
+  }
+  CountingIterator operator++(int) {
+    CountingIterator before = *this;
+    ++*this;
+    return before;
+  }
+  bool operator==(const CountingIterator& other) const { return position_ == other.position_; }
+
+ private:
+  const char* position_;
+  std::size_t* consumed_;
+};
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+std::expected<Json, std::string> parse_config_text(std::string_view text) {
+  // The JSON parser skips a leading byte-order mark; it is not JSON white space.
+  if (text.starts_with(kByteOrderMark)) return std::unexpected(std::string("byte-order mark at line 1, column 1"));
+  std::size_t consumed = 0;
+  ConfigReader reader(text, consumed);
+  const bool parsed = Json::sax_parse(CountingIterator(text.data(), &consumed),
+                                      CountingIterator(text.data() + text.size(), &consumed), &reader);
+  if (!parsed) return std::unexpected(reader.error());
+  return reader.document();
+}
+
+// ---------------------------------------------------------------------------
+// Checked JSON value -> records
+
+std::optional<std::string> optional_text(const Json& value) {
+  if (value.is_null()) return std::nullopt;
+  return value.get<std::string>();
+}
+
+AuthConfig auth_from(const Json& object) {
+  AuthConfig auth;
+  for (const auto& [key, value] : object.items()) {
+    if (key == "access_token") auth.access_token = optional_text(value);
+    else if (key == "refresh_token") auth.refresh_token = optional_text(value);
+    else if (key == "token_type") auth.token_type = optional_text(value);
+    else if (key == "expires_at") {
+      if (!value.is_null()) auth.expires_at = value.get<std::int64_t>();
+    } else auth.extra[key] = value;
+  }
+  return auth;
+}
+
+AuthSettings auth_settings_from(const Json& object) {
+  AuthSettings settings;
+  for (const auto& [key, value] : object.items()) {
+    if (key == "domain") settings.domain = optional_text(value);
+    else if (key == "client_id") settings.client_id = optional_text(value);
+    else if (key == "audience") settings.audience = optional_text(value);
+    else settings.extra[key] = value;
+  }
+  return settings;
+}
+
+ProfileConfig profile_from(const Json& object) {
+  ProfileConfig profile;
+  for (const auto& [key, value] : object.items()) {
+    if (key == "api_url") profile.api_url = optional_text(value);
+    else if (key == "velt_id") profile.velt_id = optional_text(value);
+    else if (key == "auth") {
+      if (!value.is_null()) profile.auth = auth_from(value);
+    } else if (key == "auth_settings") {
+      if (!value.is_null()) profile.auth_settings = auth_settings_from(value);
+    } else profile.extra[key] = value;
+  }
+  return profile;
+}
+
+// A file that exists but lacks keys takes the defaults 1 and "default".
+ConfigFile config_from(const Json& object) {
+  ConfigFile config;
+  config.version = 1;
+  config.active_profile = "default";
+  for (const auto& [key, value] : object.items()) {
+    if (key == "version") config.version = static_cast<std::uint8_t>(value.get<std::uint64_t>());
+    else if (key == "active_profile") config.active_profile = value.get<std::string>();
+    else if (key == "profiles") {
+      for (const auto& [name, profile] : value.items()) config.profiles.emplace(name, profile_from(profile));
+    } else config.extra[key] = value;
+  }
+  return config;
+}
+
+// ---------------------------------------------------------------------------
+// Records -> JSON text, known keys first in declared order
+
+// Unknown keys after the known ones, in ascending byte order; a key that a
+// known field already wrote is not written twice.
+void append_extra(OrderedJson& object, const ExtraKeys& extra) {
+  for (const auto& [key, value] : extra) {
+    if (!object.contains(key)) object[key] = OrderedJson(value);
+  }
+}
+
+void put_optional(OrderedJson& object, const char* key, const std::optional<std::string>& value) {
+  if (value) object[key] = *value;
+}
+
+OrderedJson auth_json(const AuthConfig& auth) {
+  OrderedJson object = OrderedJson::object();
+  put_optional(object, "access_token", auth.access_token);
+  put_optional(object, "refresh_token", auth.refresh_token);
+  if (auth.expires_at) object["expires_at"] = *auth.expires_at;
+  put_optional(object, "token_type", auth.token_type);
+  append_extra(object, auth.extra);
+  return object;
+}
+
+OrderedJson auth_settings_json(const AuthSettings& settings) {
+  OrderedJson object = OrderedJson::object();
+  put_optional(object, "domain", settings.domain);
+  put_optional(object, "client_id", settings.client_id);
+  put_optional(object, "audience", settings.audience);
+  append_extra(object, settings.extra);
+  return object;
+}
+
+OrderedJson profile_json(const ProfileConfig& profile) {
+  OrderedJson object = OrderedJson::object();
+  put_optional(object, "api_url", profile.api_url);
+  put_optional(object, "velt_id", profile.velt_id);
+  if (profile.auth) object["auth"] = auth_json(*profile.auth);
+  if (profile.auth_settings) object["auth_settings"] = auth_settings_json(*profile.auth_settings);
+  append_extra(object, profile.extra);
+  return object;
+}
+
+}  // namespace
+
+Result<ConfigFile> ConfigFile::load(const std::string& path) {
+  auto bytes = read_whole_file(path);
+  if (!bytes) return std::unexpected(read_error(path, os_error_text(bytes.error())));
+  if (!*bytes) return ConfigFile{};
+  const std::string& text = **bytes;
+  if (!is_valid_utf8(text)) return std::unexpected(read_error(path, "the file is not valid UTF-8"));
+  auto document = parse_config_text(text);
+  if (!document) return std::unexpected(invalid_error(path, document.error()));
+  return config_from(*document);
+}
+
+std::expected<std::string, std::string> ConfigFile::to_text() const {
+  OrderedJson object = OrderedJson::object();
+  object["version"] = version;
+  object["active_profile"] = active_profile;
+  OrderedJson profile_objects = OrderedJson::object();
+  for (const auto& [name, profile] : profiles) profile_objects[name] = profile_json(profile);
+  object["profiles"] = std::move(profile_objects);
+  append_extra(object, extra);
+  return write_pretty(object);
+}
+
+Result<void> ConfigFile::write(const std::string& path) const {
+  // Serialise first: a value the writer refuses leaves the disk untouched.
+  auto text = to_text();
+  if (!text) return std::unexpected(CliError::serialization(text.error()));
+  const std::filesystem::path target(path);
+  const std::filesystem::path directory = target.parent_path();
+  if (!directory.empty()) {
+    std::error_code error;
+    std::filesystem::create_directories(directory, error);
+    if (error) return std::unexpected(directory_error(directory.string(), error.message()));
+  }
+  if (auto replaced = replace_file(target, *text); !replaced) return std::unexpected(write_error(path, replaced.error()));
+  return {};
+}
+
+std::string expand_tilde(const std::string& path) {
+  // The tests look at the text with invalid bytes replaced; the rest of the
+  // path is joined as its original bytes.
+  const std::string text = lossy_utf8(path);
+  const bool bare = text == "~";
+  if (!bare && !text.starts_with("~/")) return path;
+  const char* home = std::getenv("HOME");
+  if (home == nullptr) return path;
+  if (bare) return home;
+  // path("/home/u") / "" gives "/home/u/"; an absolute rest replaces HOME.
+  return (std::filesystem::path(home) / path.substr(2)).string();
+}
+
+std::string selected_profile_name(const std::string& profile_flag, const ConfigFile& config) {
+  if (profile_flag == "default" && !config.active_profile.empty()) return config.active_profile;
+  return profile_flag;
+}
+
+const ProfileConfig* find_profile(const ConfigFile& config, const std::string& name) {
+  const auto found = config.profiles.find(name);
+  return found == config.profiles.end() ? nullptr : &found->second;
+}
+
+}  // namespace torv
