@@ -7,7 +7,9 @@
 
 It listens on 127.0.0.1 only (port 0 picks a free one), reads every request
 from the raw socket so that it is recorded exactly as it arrived, appends it
-to DIR/requests.jsonl, and answers from the script, from the demo replies, or
+to DIR/requests.jsonl (one JSON object a line: method, target, path, query
+(null without "?"), version, headers in wire order, body_b64, body (null
+unless UTF-8), tls), and answers from the script, from the demo replies, or
 with 404 {"detail":"no scripted reply"}. Once listening it prints one JSON
 line: {"port", "url", "ca_file", "ca_dir", "log"}. It stops on SIGTERM,
 SIGINT, or when its standard input reaches end of file (standard input is not
