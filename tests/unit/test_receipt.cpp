@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <unistd.h>
 
 #include "json/json.hpp"
@@ -29,14 +30,14 @@ std::vector<std::string> test_normalize_tags(const std::vector<std::string>& val
     std::size_t start = 0;
     while (start <= value.size()) {
       const std::size_t end = std::min(value.find(',', start), value.size());
-      std::string piece = value.substr(start, end - start);
-      piece.erase(0, piece.find_first_not_of(" #"));
-      piece.erase(piece.find_last_not_of(' ') + 1);
-      std::string lower = piece;
+      std::string tag = value.substr(start, end - start);
+      tag.erase(0, tag.find_first_not_of(" #"));
+      tag.erase(tag.find_last_not_of(' ') + 1);
+      std::string lower = tag;
       std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-      if (!piece.empty() && std::find(seen.begin(), seen.end(), lower) == seen.end()) {
+      if (!tag.empty() && std::find(seen.begin(), seen.end(), lower) == seen.end()) {
         seen.push_back(lower);
-        result.push_back(piece);
+        result.push_back(tag);
       }
       start = end + 1;
     }
