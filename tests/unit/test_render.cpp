@@ -72,6 +72,8 @@ TEST(GenericRenderer, NdjsonRule) {
       {"tasks.list", R"({"zeta":1,"alpha":2})", R"({"alpha":2,"type":"tasks.list","zeta":1})"},
       {"tasks.list", R"({"u":{"type":"inner","b":1,"a":2}})", R"({"type":"tasks.list","u":{"a":2,"b":1,"type":"inner"}})"},
       {"tasks.list", "{}", R"({"type":"tasks.list"})"},
+      {"l", R"({"typeA":1,"typ":2,"\u00e9":3,"Type":4})", "{\"Type\":4,\"typ\":2,\"type\":\"l\",\"typeA\":1,\"\xC3\xA9\":3}"},
+      {"quote\"d", R"({"a":1})", R"({"a":1,"type":"quote\"d"})"},
   };
   for (const Case& c : cases) EXPECT_EQ(render(OutputMode::Ndjson, c.label, "T", c.reply), std::string(c.expected) + "\n");
 }
