@@ -233,25 +233,33 @@ bool accepts_string(Expect expect) {
 // Deeper nesting is refused; it also bounds the work of building the value.
 constexpr std::size_t kMaxNesting = kMaxJsonDepth;
 
+// The token names that nlohmann's parser puts after "; expected ".
+constexpr std::string_view kTokenNames[] = {
+    "<uninitialized>", "true literal", "false literal", "null literal", "string literal", "number literal",
+    "'['", "'{'", "']'", "'}'", "':'", "','", "<parse error>", "end of input", "'[', '{', or a literal",
+    "unknown token"};
+
 // The parser error text without the library's prefix and without the
 // "last read" excerpt, which would copy part of the file (a token perhaps)
-// into the message.
+// into the message. The excerpt may itself hold "; expected ", so only a
+// known token name at the very end is kept as what was expected.
 std::string parser_error_text(std::string text) {
   if (text.starts_with("[json.exception.")) {
     const auto close = text.find("] ");
     if (close != std::string::npos) text.erase(0, close + 2);
   }
-  const std::string_view marker = "; last read: '";
-  const auto start = text.find(marker);
-  if (start != std::string::npos) {
-    const auto expected = text.rfind("'; expected ");
-    if (expected != std::string::npos && expected >= start + marker.size()) {
-      text.erase(start, expected + 1 - start);
-    } else {
-      text.erase(start);
+  const auto start = text.find("; last read: '");
+  if (start == std::string::npos) return text;
+  std::string expected;
+  for (const std::string_view name : kTokenNames) {
+    const std::string suffix = "'; expected " + std::string(name);
+    if (text.ends_with(suffix)) {
+      expected = suffix.substr(1);
+      break;
     }
   }
-  return text;
+  text.erase(start);
+  return text + expected;
 }
 
 class ConfigReader {

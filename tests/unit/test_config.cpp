@@ -259,6 +259,13 @@ TEST_F(ConfigFileTest, ParserErrorsDoNotQuoteTheFile) {
   EXPECT_EQ(config.error().message().find("s3cret"), std::string::npos) << config.error().message();
   config = load_text(R"({"version": "s3cret"})");
   EXPECT_EQ(config.error().message().find("s3cret"), std::string::npos) << config.error().message();
+  // A stored text that holds the parser's own "; expected " wording.
+  config = load_text(std::string(R"({"active_profile": "x'; expected s3cret)") + '\0' + "\"}");
+  ASSERT_FALSE(config.has_value());
+  EXPECT_EQ(config.error().message().find("s3cret"), std::string::npos) << config.error().message();
+  config = load_text(R"({"version": 1 "s3cret'; expected end of input"})");
+  ASSERT_FALSE(config.has_value());
+  EXPECT_EQ(config.error().message().find("s3cret"), std::string::npos) << config.error().message();
 }
 
 TEST_F(ConfigFileTest, ReadFailuresOtherThanMissing) {

@@ -1,0 +1,25 @@
+#pragma once
+// Shared pieces of the fuzz targets: a check that stops the run with a
+// message (the fuzzer then keeps the input that broke it), and a view of the
+// input as text.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#define FUZZ_CHECK(condition)                                                                     \
+  do {                                                                                            \
+    if (!(condition)) {                                                                           \
+      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition);          \
+      std::abort();                                                                               \
+    }                                                                                             \
+  } while (false)
+
+namespace torv::fuzz {
+
+inline std::string_view as_text(const std::uint8_t* data, std::size_t size) {
+  return {reinterpret_cast<const char*>(data), size};
+}
+
+}  // namespace torv::fuzz

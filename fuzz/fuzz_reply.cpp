@@ -1,0 +1,164 @@
+// Fuzz target: service replies. Any bytes go through the lossy UTF-8
+// decoding and the depth-limited parser as the transport does; a value that
+// parses goes through every renderer in all three modes: the generic one and
+// the ndjson rule, the status renderer for jobs and captures, capture
+// receipts, and the search, ask and topics output records built from it with
+// the item builders. Every rendering must succeed and end with a line end;
+// json mode must give back the reply itself.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "commands/payload.hpp"
+#include "fuzz_check.hpp"
+#include "json/json.hpp"
+#include "output/receipt.hpp"
+#include "output/records.hpp"
+#include "output/render.hpp"
+#include "output/status.hpp"
+#include "runtime/text.hpp"
+
+namespace {
+
+using torv::Json;
+using torv::OutputMode;
+
+constexpr OutputMode kModes[] = {OutputMode::Human, OutputMode::Json, OutputMode::Ndjson};
+
+void check_text(const torv::Result<std::string>& rendered) {
+  FUZZ_CHECK(rendered.has_value());
+  FUZZ_CHECK(rendered->ends_with('\n'));
+  FUZZ_CHECK(torv::is_valid_utf8(*rendered));
+}
+
+// The output line parsed back (one value per line in json and ndjson).
+Json parsed_line(const std::string& line) {
+  auto value = torv::parse_json_limited(line, torv::kMaxJsonDepth + 8);
+  FUZZ_CHECK(value.has_value());
+  return std::move(*value);
+}
+
+void check_ndjson(const torv::Result<std::string>& rendered, std::string_view label) {
+  check_text(rendered);
+  const Json record = parsed_line(*rendered);
+  FUZZ_CHECK(record.is_object());
+  FUZZ_CHECK(record.at("type") == label);
+}
+
+const Json& member_or_null(const Json& value, const char* key) {
+  static const Json null_value;
+  if (!value.is_object()) return null_value;
+  const auto found = value.find(key);
+  return found == value.end() ? null_value : *found;
+}
+
+// The elements of the reply's `key` array, or the reply itself when it is an
+// array, so that the builders see every kind of element.
+std::vector<const Json*> elements(const Json& reply, const char* key) {
+  const Json& list = reply.is_array() ? reply : member_or_null(reply, key);
+  std::vector<const Json*> out;
+  if (list.is_array()) {
+    for (const Json& element : list) out.push_back(&element);
+  }
+  out.push_back(&reply);
+  return out;
+}
+
+void render_record(const torv::OrderedJson& record, std::string_view label) {
+  const std::vector<std::string> lines{"Result ready."};
+  for (const OutputMode mode : kModes) {
+    const auto rendered = torv::render_output_record(mode, label, record, lines);
+    if (mode == OutputMode::Ndjson) check_ndjson(rendered, label);
+    else check_text(rendered);
+  }
+}
+
+void check_generic(const Json& reply) {
+  for (const OutputMode mode : kModes) {
+    const auto rendered = torv::render_assistant_value(mode, "tasks.list", "Tasks", reply);
+    if (mode == OutputMode::Ndjson) {
+      check_ndjson(rendered, "tasks.list");
+    } else {
+      check_text(rendered);
+      if (mode == OutputMode::Json) FUZZ_CHECK(parsed_line(*rendered) == reply);
+    }
+  }
+  check_ndjson(torv::ndjson_record("type", reply), "type");
+}
+
+void check_status(const Json& reply) {
+  for (const auto kind : {torv::StatusKind::Job, torv::StatusKind::Capture}) {
+    for (const OutputMode mode : kModes) {
+      const auto rendered = torv::render_status_reply(mode, "jobs.get", kind, reply);
+      if (mode == OutputMode::Ndjson) check_ndjson(rendered, "jobs.get");
+      else check_text(rendered);
+    }
+  }
+}
+
+void check_receipt(const Json& reply) {
+  const torv::CaptureContext contexts[] = {
+      {"text", "velt-1", {"a", "b"}, std::nullopt, std::nullopt},
+      {"file", "velt-1", {}, std::string("a.pdf"), std::string("application/pdf")},
+  };
+  for (const auto& context : contexts) {
+    const Json receipt = torv::normalize_capture_response(reply, context);
+    FUZZ_CHECK(reply.is_object() || receipt == reply);
+    const std::string label = "capture." + context.kind;
+    for (const OutputMode mode : kModes) {
+      const auto rendered = torv::render_capture_enqueue_value(mode, label, receipt, torv::normalize_tags);
+      if (mode == OutputMode::Ndjson) check_ndjson(rendered, label);
+      else check_text(rendered);
+    }
+  }
+}
+
+void check_records(const Json& reply) {
+  torv::SearchOutput search;
+  search.query = "q";
+  search.top_k = 10;
+  std::uint64_t rank = 0;
+  for (const Json* hit : elements(reply, "results")) search.results.push_back(torv::search_result_output(*hit, ++rank));
+  search.result_count = search.results.size();
+  render_record(search.to_json(), "search");
+
+  torv::AskOutput ask;
+  ask.question = "q";
+  for (const Json* source : elements(reply, "sources")) ask.sources.push_back(*source);
+  render_record(ask.to_json(), "ask");
+
+  torv::TopicQueryOutput query;
+  query.topics = {"t"};
+  query.match = "any";
+  query.sort = "recent";
+  for (const Json* item : elements(reply, "items")) query.items.push_back(torv::topic_item_output(*item));
+  render_record(query.to_json(), "topics.query");
+
+  torv::TopicActivityOutput activity;
+  activity.match = "all";
+  for (const Json* row : elements(reply, "by_node_type")) {
+    activity.by_node_type.push_back(torv::topic_activity_row_output(*row));
+  }
+  render_record(activity.to_json(), "topics.activity");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes = torv::fuzz::as_text(data, size);
+  const std::string text = torv::lossy_utf8(bytes);
+  FUZZ_CHECK(torv::is_valid_utf8(text));
+  FUZZ_CHECK(torv::is_valid_utf8(bytes) == (text == bytes));
+
+  (void)torv::json_nesting_depth(text);
+  (void)torv::parse_json_limited(bytes);
+  const auto reply = torv::parse_json_limited(text);
+  if (!reply) return 0;
+
+  check_generic(*reply);
+  check_status(*reply);
+  check_receipt(*reply);
+  check_records(*reply);
+  return 0;
+}

@@ -1,0 +1,453 @@
+"""The fault matrix: what the network, the service, the terminal and the disk
+can do to one invocation, as one table against the fake service.
+
+In every row: the right message and exit status in human and json mode, no
+run longer than the request time-out (30 s) and a margin, the configuration
+file unchanged unless the row is a successful write, and neither the token
+in use nor the stored one on standard output, standard error or in the error
+object. The rows run side by side, so the slow ones (time-outs) cost the
+whole table about one time-out.
+
+Rows that need a service command wait for `torv tasks list`; the rows of a
+failed write wait for `torv auth login`.
+"""
+
+import base64
+import json
+import os
+import random
+import re
+import shutil
+import signal
+import socket
+import stat
+import subprocess
+import tempfile
+import time
+import unittest
+from concurrent.futures import ThreadPoolExecutor
+from dataclasses import dataclass, field
+
+from harness import SANITIZER_VARIABLES, TORV_BIN, FakeService, run_torv, torv_env
+
+REQUEST_TIMEOUT = 30
+MARGIN = 20  # process start, TLS set-up, sanitizer builds on a busy machine
+TOKEN = "tok-FAULT-7f3a9c"
+STORED_TOKEN = "tok-STORED-51e2d8"
+OLD_CONFIG = json.dumps({
+    "version": 1,
+    "active_profile": "default",
+    "profiles": {"default": {"auth": {"access_token": STORED_TOKEN, "token_type": "Bearer"}, "velt_id": "v"}},
+}, indent=2).encode()
+SECRETS = (TOKEN.encode(), STORED_TOKEN.encode())
+
+SEND_FAILED = r"HTTP request failed: .+"
+READ_FAILED = r"Failed to read HTTP response: .+"
+NOT_JSON = re.escape("Backend returned a non-JSON status response.")
+TASKS = ["tasks", "list"]
+
+
+def _command_works(args, **kwargs) -> bool:
+    try:
+        return run_torv(args, timeout=30, **kwargs).status == 0
+    except subprocess.TimeoutExpired:
+        return False
+
+
+HAS_TASKS_LIST = _command_works(["tasks", "list", "--help"])
+HAS_LOGIN = _command_works(["auth", "login", "--access-token", "probe"], env={"TORV_CONFIG": None})
+
+
+def _can_mount_tmpfs() -> bool:
+    if os.geteuid() != 0 or not shutil.which("mount"):
+        return False
+    target = tempfile.mkdtemp(prefix="torv-mount-probe-")
+    try:
+        if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", target],
+                          capture_output=True).returncode != 0:
+            return False
+        subprocess.run(["umount", target], capture_output=True)
+        return True
+    finally:
+        os.rmdir(target)
+
+
+CAN_MOUNT = _can_mount_tmpfs()
+
+
+def free_port() -> int:
+    """A loopback port with nothing listening on it."""
+    with socket.socket() as sock:
+        sock.bind(("127.0.0.1", 0))
+        return sock.getsockname()[1]
+
+
+def clean_env(home: str, extra: dict) -> dict:
+    """The environment run_torv gives the binary, for runs it cannot make."""
+    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home, "LANG": "C.UTF-8"}
+    env.update({k: os.environ[k] for k in SANITIZER_VARIABLES if k in os.environ})
+    env.update({k: v for k, v in extra.items() if v is not None})
+    return env
+
+
+@dataclass
+class Outcome:
+    """One run of the binary and what the row expects of it."""
+    mode: str  # "human" or "json"
+    stdout: bytes
+    stderr: bytes
+    status: int
+    elapsed: float
+    config_before: bytes | None = None
+    config_after: bytes | None = None
+    config_path: str | None = None
+    extra: object = None  # what a row's own checks look at
+
+
+@dataclass
+class Row:
+    name: str
+    exit: int
+    message: str | None = None  # full match of the error message; None for a success
+    http_status: int | None = None
+    details: object = None
+    json_stdout: bytes | None = None  # exact json-mode output of a success
+    run: object = None  # callable(mode) -> Outcome
+    needs: str = "tasks"  # "tasks", "login" or "none"
+    config_changes: bool = False
+    extra_checks: list = field(default_factory=list)
+
+
+def run_with_service(args, *, service_kwargs=None, env_extra=None, velt="v", after=None):
+    """A runner: the command against a fresh fake service, with the old config on disk."""
+    def run(mode):
+        with FakeService(**(service_kwargs or {})) as service:
+            env = torv_env(service, token=TOKEN, velt=velt)
+            env.update(env_extra(service) if callable(env_extra) else env_extra or {})
+            outcome = timed_run(["--output", mode, *args], env)
+            if after:
+                after(service, outcome)
+            return outcome
+    return run
+
+
+def timed_run(args, env, home=None, config_path=None):
+    home = home or tempfile.mkdtemp(prefix="torv-fault-home-")
+    if config_path is None:
+        config_path = os.path.join(home, ".config", "torvane", "config.json")
+        os.makedirs(os.path.dirname(config_path), exist_ok=True)
+        with open(config_path, "wb") as out:
+            out.write(OLD_CONFIG)
+    before = read_bytes(config_path)
+    start = time.monotonic()
+    run = run_torv(args, env={"TORV_CONFIG": config_path, **env}, home=home, timeout=REQUEST_TIMEOUT + MARGIN)
+    elapsed = time.monotonic() - start
+    return Outcome("human" if "human" in args else "json", run.stdout, run.stderr, run.status, elapsed,
+                   before, read_bytes(config_path), config_path)
+
+
+def read_bytes(path):
+    try:
+        with open(path, "rb") as source:
+            return source.read()
+    except OSError:
+        return None
+
+
+def refused_run(mode):
+    env = {"TORV_API_URL": f"http://127.0.0.1:{free_port()}", "TORV_TOKEN": TOKEN, "TORV_VELT_ID": "v"}
+    return timed_run(["--output", mode, *TASKS], env)
+
+
+def proxy_run(tls):
+    def run(mode):
+        with FakeService(tls=tls, script=[{"body_json": {"tasks": []}}]) as target, \
+                FakeService(extra_args=["--proxy-refuse"]) as proxy:
+            env = torv_env(target, token=TOKEN, velt="v")
+            env.update({"http_proxy": proxy.url, "https_proxy": proxy.url, "HTTPS_PROXY": proxy.url})
+            return timed_run(["--output", mode, *TASKS], env)
+    return run
+
+
+def redirect_count_check(case, outcome):
+    case.assertLess(outcome.extra, 60, "the client follows redirects without a limit")
+
+
+def record_request_count(service, outcome):
+    outcome.extra = len(service.requests())
+
+
+def closed_stdout_run(args, service_kwargs=None):
+    """The command with its standard output read by `head -c1`, which exits at once."""
+    def run(mode):
+        with FakeService(**(service_kwargs or {})) as service:
+            home = tempfile.mkdtemp(prefix="torv-fault-home-")
+            env = clean_env(home, torv_env(service, token=TOKEN, velt="v"))
+            start = time.monotonic()
+            torv = subprocess.Popen([TORV_BIN, "--output", mode, *args], env=env, stdin=subprocess.DEVNULL,
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            head = subprocess.Popen(["head", "-c1"], stdin=torv.stdout, stdout=subprocess.PIPE)
+            torv.stdout.close()
+            head_out = head.communicate(timeout=REQUEST_TIMEOUT + MARGIN)[0]
+            try:
+                err = torv.communicate(timeout=REQUEST_TIMEOUT + MARGIN)[1]
+            except subprocess.TimeoutExpired:
+                torv.kill()
+                err = torv.communicate()[1]
+                return Outcome(mode, head_out, err + b"\n[hung]", -999, time.monotonic() - start)
+            return Outcome(mode, head_out, err, torv.returncode, time.monotonic() - start)
+    return run
+
+
+def unreadable_stdout_run(mode):
+    """`version` writing into a pipe whose reading end is already closed."""
+    home = tempfile.mkdtemp(prefix="torv-fault-home-")
+    read_end, write_end = os.pipe()
+    os.close(read_end)
+    start = time.monotonic()
+    try:
+        done = subprocess.run([TORV_BIN, "--output", mode, "version"], env=clean_env(home, {}),
+                              stdin=subprocess.DEVNULL, stdout=write_end, stderr=subprocess.PIPE,
+                              timeout=REQUEST_TIMEOUT + MARGIN)
+    finally:
+        os.close(write_end)
+    return Outcome(mode, b"", done.stderr, done.returncode, time.monotonic() - start)
+
+
+class Mount:
+    """A small tmpfs of our own, unmounted on exit."""
+
+    def __init__(self, size="64k"):
+        self.path = tempfile.mkdtemp(prefix="torv-fault-fs-")
+        self.size = size
+
+    def __enter__(self):
+        subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={self.size},mode=0755", "tmpfs", self.path],
+                       check=True, capture_output=True)
+        return self
+
+    def remount_read_only(self):
+        subprocess.run(["mount", "-o", "remount,ro", self.path], check=True, capture_output=True)
+
+    def __exit__(self, *exc):
+        subprocess.run(["umount", "-l", self.path], capture_output=True)
+        os.rmdir(self.path)
+
+
+LOGIN = ["auth", "login", "--access-token", TOKEN]
+
+
+def write_old_config(directory) -> str:
+    os.makedirs(directory, exist_ok=True)
+    path = os.path.join(directory, "config.json")
+    with open(path, "wb") as out:
+        out.write(OLD_CONFIG)
+    os.chmod(path, 0o600)
+    return path
+
+
+def login_run(home, path, mode):
+    return timed_run(["--output", mode, *LOGIN], {}, home=home, config_path=path)
+
+
+def read_only_dir_run(mode):
+    home = tempfile.mkdtemp(prefix="torv-fault-home-")
+    if CAN_MOUNT:  # root writes through permission bits: make the file system refuse instead
+        with Mount() as fs:
+            path = write_old_config(os.path.join(fs.path, "torvane"))
+            fs.remount_read_only()
+            return login_run(home, path, mode)
+    directory = os.path.join(home, ".config", "torvane")
+    path = write_old_config(directory)
+    os.chmod(directory, 0o555)
+    try:
+        return login_run(home, path, mode)
+    finally:
+        os.chmod(directory, 0o755)
+
+
+def full_disk_run(mode):
+    home = tempfile.mkdtemp(prefix="torv-fault-home-")
+    if CAN_MOUNT:
+        with Mount() as fs:
+            path = write_old_config(os.path.join(fs.path, "torvane"))
+            fill_file_system(os.path.join(fs.path, "filler"))
+            return login_run(home, path, mode)
+    # No tmpfs to fill: a file system that refuses to create the file.
+    return login_run(home, "/proc/self/torv-config.json", mode)
+
+
+def fill_file_system(path):
+    with open(path, "wb") as out:
+        try:
+            while True:
+                out.write(b"\0" * 4096)
+                out.flush()
+        except OSError:
+            pass
+
+
+def write_failed(path_pattern=".+"):
+    return rf"Failed to (write Torvane config at|create Torvane config directory) {path_pattern}: .+"
+
+
+def stall_script(fault):
+    return [{"fault": fault, "body_json": {"tasks": [{"id": "T-1", "title": "x" * 64}]}}]
+
+
+ROWS = [
+    # Slow rows first: they wait for the request time-out.
+    Row("a server that never answers", 1, SEND_FAILED,
+        run=run_with_service(TASKS, service_kwargs={"script": [{"fault": "stall"}]})),
+    Row("a server that stalls mid-body", 1, READ_FAILED,
+        run=run_with_service(TASKS, service_kwargs={"script": stall_script("stall_body")})),
+    Row("connection refused", 1, SEND_FAILED, run=refused_run),
+    Row("a server that closes mid-body", 1, READ_FAILED,
+        run=run_with_service(TASKS, service_kwargs={"script": stall_script("close_mid_body")})),
+    Row("a server that closes without answering", 1, SEND_FAILED,
+        run=run_with_service(TASKS, service_kwargs={"script": [{"fault": "close"}]})),
+    Row("a reply of 50 MB", 1, NOT_JSON, http_status=200,
+        run=run_with_service(TASKS, service_kwargs={"script": [{"size": 50 << 20, "body_repeat": "x" * 1024}]})),
+    Row("a reply nested 100,000 deep", 1, NOT_JSON, http_status=200,
+        run=run_with_service(TASKS, service_kwargs={"script": [{"body": "[" * 100_000 + "]" * 100_000}]})),
+    Row("an error reply nested 100,000 deep", 1, "HTTP 500", http_status=500,
+        run=run_with_service(TASKS, service_kwargs={
+            "script": [{"status": 500, "body": '{"detail":' + "[" * 100_000 + "]" * 100_000 + "}"}]})),
+    Row("invalid UTF-8 in a reply", 0, json_stdout='{"tasks":[{"title":"\ufffd\ufffdA"}]}\n'.encode(),
+        run=run_with_service(TASKS, service_kwargs={
+            "script": [{"body_b64": base64.b64encode(b'{"tasks":[{"title":"\xff\xfeA"}]}').decode()}]})),
+    Row("invalid UTF-8 in an error reply", 1, "bad \ufffd", http_status=400, details={"detail": "bad \ufffd"},
+        run=run_with_service(TASKS, service_kwargs={
+            "script": [{"status": 400, "body_b64": base64.b64encode(b'{"detail":"bad \xc3"}').decode()}]})),
+    Row("an expired certificate", 1, SEND_FAILED,
+        run=run_with_service(TASKS, service_kwargs={"tls": True, "extra_args": ["--expired"],
+                                                    "script": [{"body_json": {"tasks": []}}]})),
+    Row("an untrusted certificate", 1, SEND_FAILED,
+        run=run_with_service(TASKS, service_kwargs={"tls": True, "extra_args": ["--untrusted"],
+                                                    "script": [{"body_json": {"tasks": []}}]})),
+    Row("a redirect loop", 1, SEND_FAILED,
+        run=run_with_service(TASKS, after=record_request_count, service_kwargs={
+            "script": [{"fault": "redirect", "location": "/api/cli/tasks"}]}),
+        extra_checks=[redirect_count_check]),
+    Row("a proxy that refuses (plain HTTP)", 1, "HTTP 403", http_status=403, run=proxy_run(tls=False)),
+    Row("a proxy that refuses the tunnel (HTTPS)", 1, SEND_FAILED, run=proxy_run(tls=True)),
+    Row("standard output closed early (head -c1)", None, run=closed_stdout_run(TASKS, {"script": [{
+        "body_json": {"tasks": [{"id": f"T-{i}", "title": "t" * 200} for i in range(5000)]}}]})),
+    Row("standard output already closed (version)", None, run=unreadable_stdout_run, needs="none"),
+    Row("config directory read-only during auth login", 2, write_failed(), run=read_only_dir_run, needs="login"),
+    Row("disk full during auth login", 2, write_failed(), run=full_disk_run, needs="login"),
+]
+
+
+def available(row) -> bool:
+    return {"tasks": HAS_TASKS_LIST, "login": HAS_LOGIN, "none": True}[row.needs]
+
+
+class FaultMatrixTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        jobs = [(row, mode) for row in ROWS if available(row) for mode in ("human", "json")]
+        with ThreadPoolExecutor(max_workers=8) as pool:
+            futures = [(row, mode, pool.submit(row.run, mode)) for row, mode in jobs]
+            cls.outcomes = [(row, mode, future.result()) for row, mode, future in futures]
+
+    def test_fault_matrix(self):
+        for row, mode, outcome in self.outcomes:
+            with self.subTest(row=row.name, mode=mode):
+                self.check_common(row, outcome)
+                if row.name.startswith("standard output"):
+                    self.check_closed_stdout(outcome)
+                elif row.exit == 0:
+                    self.check_success(row, mode, outcome)
+                else:
+                    self.check_error(row, mode, outcome)
+                for check in row.extra_checks:
+                    check(self, outcome)
+
+    def test_rows_waiting_for_commands(self):
+        waiting = [row.name for row in ROWS if not available(row)]
+        if waiting:
+            self.skipTest("waiting for commands not in the binary yet: " + "; ".join(waiting))
+
+    def check_common(self, row, outcome):
+        self.assertLessEqual(outcome.elapsed, REQUEST_TIMEOUT + MARGIN / 2, "ran past the time-out")
+        self.assertNotIn(b"Sanitizer", outcome.stderr, outcome.stderr[-3000:])
+        for secret in SECRETS:
+            self.assertNotIn(secret, outcome.stdout)
+            self.assertNotIn(secret, outcome.stderr)
+        if outcome.config_path is not None and not row.config_changes:
+            self.assertEqual(outcome.config_after, outcome.config_before, "the config file changed")
+
+    def check_success(self, row, mode, outcome):
+        self.assertEqual((outcome.status, outcome.stderr), (0, b""))
+        outcome.stdout.decode("utf-8")  # strict: output is always valid UTF-8
+        if mode == "json" and row.json_stdout is not None:
+            self.assertEqual(outcome.stdout, row.json_stdout)
+
+    def check_error(self, row, mode, outcome):
+        self.assertEqual(outcome.status, row.exit, outcome)
+        if mode == "human":
+            self.assertEqual(outcome.stdout, b"", outcome)
+            text = outcome.stderr.decode("utf-8")
+            self.assertTrue(text.endswith("\n"), outcome)
+            self.assertRegex(text[:-1], "^" + row.message + "$")
+            return
+        self.assertEqual(outcome.stderr, b"", outcome)
+        text = outcome.stdout.decode("utf-8")
+        self.assertEqual(text.count("\n"), 1, outcome)
+        error = json.loads(text, object_pairs_hook=list)
+        self.assertEqual([key for key, _ in error], ["error", "status", "details"])
+        error = dict(error)
+        self.assertRegex(error["error"], "^" + row.message + "$")
+        self.assertEqual(error["status"], row.http_status)
+        self.assertEqual(error["details"], row.details)
+
+    def check_closed_stdout(self, outcome):
+        # Nothing is settled but that the process ends by itself, not by a signal.
+        self.assertGreaterEqual(outcome.status, 0, outcome)
+        self.assertIn(outcome.status, (0, 1), outcome)
+
+
+@unittest.skipUnless(HAS_LOGIN, "waiting for `torv auth login` in the binary")
+class KilledDuringLoginTest(unittest.TestCase):
+    """SIGKILL at random moments of `auth login`: the file is the old text or
+    the new one, never anything else, and nothing it leaves is readable by
+    others."""
+
+    ROUNDS = 40
+
+    def test_killed_during_login(self):
+        home = tempfile.mkdtemp(prefix="torv-fault-home-")
+        directory = os.path.join(home, "cfg")
+        path = write_old_config(directory)
+        env = clean_env(home, {"TORV_CONFIG": path})
+        finished = subprocess.run([TORV_BIN, "--json", *LOGIN], env=env, capture_output=True, timeout=60)
+        self.assertEqual(finished.returncode, 0, finished)
+        new_text = read_bytes(path)
+        self.assertNotEqual(new_text, OLD_CONFIG)
+        full_time = self.login_time(path, env)
+
+        rng = random.Random(8)
+        killed = 0
+        for _ in range(self.ROUNDS):
+            write_old_config(directory)
+            process = subprocess.Popen([TORV_BIN, "--json", *LOGIN], env=env, stdin=subprocess.DEVNULL,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            time.sleep(rng.uniform(0, full_time * 1.2))
+            process.send_signal(signal.SIGKILL)
+            killed += process.wait(timeout=60) == -signal.SIGKILL
+            self.assertIn(read_bytes(path), (OLD_CONFIG, new_text))
+            for name in os.listdir(directory):
+                mode = os.stat(os.path.join(directory, name)).st_mode
+                self.assertEqual(mode & (stat.S_IRWXG | stat.S_IRWXO), 0, name)
+        self.assertGreater(killed, 0, "no run was killed before it ended")
+
+    def login_time(self, path, env) -> float:
+        write_old_config(os.path.dirname(path))
+        start = time.monotonic()
+        subprocess.run([TORV_BIN, "--json", *LOGIN], env=env, capture_output=True, timeout=60)
+        return time.monotonic() - start
+
+
+if __name__ == "__main__":
+    unittest.main()
