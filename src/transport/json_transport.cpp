@@ -1,5 +1,6 @@
 #include "transport/json_transport.hpp"
 
+#include <cstdint>
 #include <utility>
 
 #include "runtime/settings.hpp"
