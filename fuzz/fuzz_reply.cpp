@@ -1,5 +1,7 @@
-// Fuzz target: service replies. Any bytes go through the lossy UTF-8
-// decoding and the depth-limited parser as the transport does; a value that
+// Fuzz target: service replies. Any bytes go through the transport's answer
+// mapping under several statuses (lossy UTF-8 decoding, the depth-limited
+// parser, the error message taken from the body) and the error object of
+// what it refuses; a value that
 // parses goes through every renderer in all three modes: the generic one and
 // the ndjson rule, the status renderer for jobs and captures, capture
 // receipts, and the search, ask and topics output records built from it with
@@ -7,6 +9,7 @@
 // json mode must give back the reply itself.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,7 @@
 #include "output/render.hpp"
 #include "output/status.hpp"
 #include "runtime/text.hpp"
+#include "transport/json_transport.hpp"
 
 namespace {
 
@@ -143,6 +147,31 @@ void check_records(const Json& reply) {
   render_record(activity.to_json(), "topics.activity");
 }
 
+// The answer mapping of the transport: a success with JSON gives the value;
+// anything else an error that the process entry can always print.
+void check_answer_mapping(std::string_view body, const std::optional<Json>& parsed) {
+  for (const long status : {200L, 204L, 400L, 404L, 500L}) {
+    const auto mapped = torv::map_json_answer(status, body);
+    const bool success = status >= 200 && status < 300;
+    FUZZ_CHECK(mapped.has_value() == (success && parsed.has_value()));
+    if (mapped) {
+      FUZZ_CHECK(*mapped == *parsed);
+      continue;
+    }
+    const torv::CliError& error = mapped.error();
+    FUZZ_CHECK(error.status() == static_cast<std::uint16_t>(status));
+    FUZZ_CHECK(error.exit_code() == (status == 404 ? 5 : 1));
+    FUZZ_CHECK(error.details().has_value() == (!success && parsed.has_value()));
+    FUZZ_CHECK(!error.details() || *error.details() == *parsed);
+    FUZZ_CHECK(torv::is_valid_utf8(error.message()));
+    for (const OutputMode mode : {OutputMode::Json, OutputMode::Ndjson}) {
+      const auto rendered = error.render(mode);
+      FUZZ_CHECK(rendered.has_value());
+      FUZZ_CHECK(parsed_line(*rendered).at("error") == error.message());
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -154,6 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)torv::json_nesting_depth(text);
   (void)torv::parse_json_limited(bytes);
   const auto reply = torv::parse_json_limited(text);
+  check_answer_mapping(bytes, reply);
   if (!reply) return 0;
 
   check_generic(*reply);

@@ -395,9 +395,9 @@ class FaultMatrixTest(unittest.TestCase):
         self.assertEqual(outcome.stderr, b"", outcome)
         text = outcome.stdout.decode("utf-8")
         self.assertEqual(text.count("\n"), 1, outcome)
-        error = json.loads(text, object_pairs_hook=list)
-        self.assertEqual([key for key, _ in error], ["error", "status", "details"])
-        error = dict(error)
+        self.assertEqual([key for key, _ in json.loads(text, object_pairs_hook=list)],
+                         ["error", "status", "details"])
+        error = json.loads(text)
         self.assertRegex(error["error"], "^" + row.message + "$")
         self.assertEqual(error["status"], row.http_status)
         self.assertEqual(error["details"], row.details)
