@@ -278,13 +278,14 @@ def full_disk_run(mode):
 
 
 def fill_file_system(path):
-    with open(path, "wb") as out:
-        try:
-            while True:
-                out.write(b"\0" * 4096)
-                out.flush()
-        except OSError:
+    fd = os.open(path, os.O_WRONLY | os.O_CREAT, 0o600)
+    try:
+        while os.write(fd, b"\0" * 4096) > 0:
             pass
+    except OSError:  # ENOSPC: full
+        pass
+    finally:
+        os.close(fd)
 
 
 def write_failed(path_pattern=".+"):
@@ -414,7 +415,7 @@ class KilledDuringLoginTest(unittest.TestCase):
     the new one, never anything else, and nothing it leaves is readable by
     others."""
 
-    ROUNDS = 40
+    ROUNDS = 100
 
     def test_killed_during_login(self):
         home = tempfile.mkdtemp(prefix="torv-fault-home-")
