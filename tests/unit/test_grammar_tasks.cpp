@@ -105,8 +105,11 @@ TEST(TasksGrammar, CreateDefaultsAndTitleWords) {
   EXPECT_EQ(words.priority, "high");
   EXPECT_EQ(words.status, "");  // an empty value is a value, not the default
 
-  const auto dashed = task_leaf<TaskCommands::Create>({"create", "--", "-x", "y"}).args;
-  EXPECT_EQ(dashed.title, (List{"-x", "y"}));
+  const auto dashed = task_leaf<TaskCommands::Create>({"create", "buy", "--", "-x", "y"}).args;
+  EXPECT_EQ(dashed.title, (List{"buy", "-x", "y"}));
+  // A word that names a command stays a word.
+  const auto named = task_leaf<TaskCommands::Create>({"create", "buy", "milk", "list", "help"}).args;
+  EXPECT_EQ(named.title, (List{"buy", "milk", "list", "help"}));
 }
 
 TEST(TasksGrammar, ListDefaultsRepeatsAndCounts) {
