@@ -55,10 +55,15 @@ Result<std::string> read_bulk_review_text(const TaskAssertionBulkReviewArgs& a) 
     return std::move(*text);
   }
   const std::string path = expand_tilde(*a.input);
+  const auto failed = [&](const std::string& why) {
+    return std::unexpected(CliError::usage("Failed to read " + lossy_utf8(path) + ": " + why));
+  };
+  // open() succeeds on a directory; read() then fails with EISDIR.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  auto text = fd < 0 ? std::expected<std::string, std::string>(std::unexpect, os_error_text(errno)) : read_document(fd);
-  if (fd >= 0) ::close(fd);
-  if (!text) return std::unexpected(CliError::usage("Failed to read " + lossy_utf8(path) + ": " + text.error()));
+  if (fd < 0) return failed(os_error_text(errno));
+  auto text = read_document(fd);
+  ::close(fd);
+  if (!text) return failed(text.error());
   return std::move(*text);
 }
 
