@@ -1,0 +1,249 @@
+"""Process entry: version output, agent mode, output modes of parse errors.
+
+The wording of the parser's own help and error texts is the parser's; these
+tests check streams, exit statuses and the shape of the machine error object.
+"""
+
+import json
+import re
+import unittest
+
+from harness import run_torv
+
+VERSION_HUMAN = b"torv 0.1.0\n"
+VERSION_JSON = b'{"binary":"torv","package":"torvkit","version":"0.1.0"}\n'
+VERSION_NDJSON = b'{"type":"version","binary":"torv","package":"torvkit","version":"0.1.0"}\n'
+ROOT_ABOUT = "Torvane command line interface"
+TASKS_ABOUT = "Manage executive assistant tasks."
+ANSI = re.compile(r"\x1b\[[^A-Za-z]*[A-Za-z]?")
+
+
+def _has_parser() -> bool:
+    # A binary that accepts an unknown option is the build's placeholder entry point.
+    return run_torv(["--no-such-option"], timeout=30).status != 0
+
+
+def _has_tasks() -> bool:
+    return HAS_PARSER and run_torv(["tasks", "--help"], timeout=30).status == 0
+
+
+HAS_PARSER = _has_parser()
+HAS_TASKS = _has_tasks()
+needs_parser = unittest.skipUnless(HAS_PARSER, "the binary has no command-line parser yet")
+needs_tasks = unittest.skipUnless(HAS_TASKS, "the tasks commands are not in the binary yet")
+
+
+class Case(unittest.TestCase):
+    def assert_error_object(self, run, mode):
+        """One machine error object of a parse error on stdout, nothing on stderr, status 2."""
+        self.assertEqual(run.status, 2, run)
+        self.assertEqual(run.stderr, b"", run)
+        text = run.stdout.decode("utf-8")  # strict: the object must be valid UTF-8
+        self.assertTrue(text.endswith("\n"), run)
+        self.assertEqual(text.count("\n"), 1, run)
+        pairs = json.loads(text, object_pairs_hook=list)
+        keys = [key for key, _ in pairs]
+        if mode == "ndjson":
+            self.assertEqual(keys, ["type", "error", "status", "details"])
+            self.assertEqual(pairs[0][1], "error")
+        else:
+            self.assertEqual(keys, ["error", "status", "details"])
+        error = dict(pairs)
+        self.assertIsNone(error["status"])
+        self.assertIsNone(error["details"])
+        self.assertIsInstance(error["error"], str)
+        self.assertTrue(error["error"], "empty parse error message")
+        self.assertNotIn("\x1b", error["error"])
+        self.assertEqual(error["error"], error["error"].strip())
+        return error["error"]
+
+    def assert_human_error(self, run):
+        """A parse error in human mode: the parser's text on stderr only, status 2."""
+        self.assertEqual(run.status, 2, run)
+        self.assertEqual(run.stdout, b"", run)
+        self.assertTrue(run.stderr.strip(), run)
+
+
+def words(text: str) -> list[str]:
+    """The words of a help text: its line wrapping may follow the terminal width."""
+    return ANSI.sub("", text).split()
+
+
+@needs_parser
+class VersionTest(Case):
+    def test_version_by_output_mode(self):
+        cases = [
+            (["version"], True, VERSION_HUMAN),
+            (["version"], False, VERSION_JSON),  # piped: agent mode
+            (["--output", "human", "version"], False, VERSION_HUMAN),
+            (["--output=json", "version"], True, VERSION_JSON),
+            (["--json", "version"], True, VERSION_JSON),
+            (["version", "--json"], True, VERSION_JSON),
+            (["--output=ndjson", "version"], False, VERSION_NDJSON),
+            (["version", "--output", "ndjson"], True, VERSION_NDJSON),
+            (["--no-color", "--quiet", "--verbose", "version"], True, VERSION_HUMAN),
+            (["--no-color", "--quiet", "--verbose", "version"], False, VERSION_JSON),
+            (["version", "--no-color", "--quiet", "--verbose", "--output", "ndjson"], False, VERSION_NDJSON),
+        ]
+        for args, tty, expected in cases:
+            with self.subTest(args=args, tty=tty):
+                run = run_torv(args, tty=tty)
+                self.assertEqual((run.stdout, run.stderr, run.status), (expected, b"", 0))
+
+    def test_version_reads_no_configuration_and_sends_nothing(self):
+        env = {"TORV_API_URL": "http://127.0.0.1:1", "TORV_TOKEN": None, "TORV_VELT_ID": None}
+        for config_text in ["{not json", '{"profiles": 7}']:
+            with self.subTest(config_text=config_text):
+                run = run_torv(["version"], env=env, config_text=config_text)
+                self.assertEqual((run.stdout, run.stderr, run.status), (VERSION_JSON, b"", 0))
+        run = run_torv(["version"], env={"TORV_CONFIG": "/nonexistent/dir/config.json"})
+        self.assertEqual((run.stdout, run.status), (VERSION_JSON, 0))
+
+
+@needs_parser
+class AgentModeTest(Case):
+    def test_agent_mode_variable(self):
+        cases = [
+            (None, True, VERSION_HUMAN),
+            (" Yes ", True, VERSION_JSON),
+            ("TRUE", True, VERSION_JSON),
+            ("on", True, VERSION_JSON),
+            ("1", True, VERSION_JSON),
+            ("\u2003yes\t", True, VERSION_JSON),  # Unicode white space is trimmed too
+            ("0", True, VERSION_HUMAN),
+            ("off", True, VERSION_HUMAN),
+            ("", True, VERSION_HUMAN),
+            ("yes please", True, VERSION_HUMAN),
+            (b"\xff", True, VERSION_HUMAN),  # not valid Unicode
+            ("0", False, VERSION_JSON),  # cannot switch agent mode off while piped
+            ("false", False, VERSION_JSON),
+        ]
+        for value, tty, expected in cases:
+            with self.subTest(value=value, tty=tty):
+                run = run_torv(["version"], env={"TORV_AGENT_MODE": value}, tty=tty)
+                self.assertEqual((run.stdout, run.stderr, run.status), (expected, b"", 0))
+
+
+@needs_parser
+class HelpAndVersionFlagsTest(Case):
+    def test_help_is_never_an_error_object(self):
+        for args, tty in [(["--json", "--help"], False), (["--output=ndjson", "--help"], True),
+                          (["--help"], False), (["-h"], True)]:
+            with self.subTest(args=args, tty=tty):
+                run = run_torv(args, tty=tty)
+                self.assertEqual((run.status, run.stderr), (0, b""), run)
+                self.assertIn(ROOT_ABOUT, run.out)
+                self.assertFalse(run.out.lstrip().startswith("{"), run)
+
+    def test_version_flag(self):
+        for args, tty in [(["-V"], False), (["--version"], False), (["-V"], True), (["--json", "--version"], False)]:
+            with self.subTest(args=args, tty=tty):
+                run = run_torv(args, tty=tty)
+                self.assertEqual((run.status, run.stderr), (0, b""), run)
+                self.assertIn("0.1.0", run.out)
+                self.assertFalse(run.out.lstrip().startswith("{"), run)
+
+    @needs_tasks
+    def test_version_flag_on_a_subcommand(self):
+        for args in (["tasks", "--version"], ["tasks", "-V"], ["--output", "ndjson", "tasks", "--version"]):
+            with self.subTest(args=args):
+                run = run_torv(args)
+                self.assertEqual((run.status, run.stderr), (0, b""), run)
+                self.assertIn("0.1.0", run.out)
+
+
+@needs_parser
+class MissingCommandTest(Case):
+    def test_torv_alone_shows_help_as_a_parse_error(self):
+        human = run_torv([], tty=True)
+        self.assert_human_error(human)
+        self.assertIn(ROOT_ABOUT, human.err)
+        message = self.assert_error_object(run_torv([]), "json")
+        self.assertEqual(words(message), words(human.err))
+
+    def test_no_command_with_options(self):
+        self.assert_error_object(run_torv(["--json"]), "json")
+        self.assert_error_object(run_torv(["--output", "ndjson"], tty=True), "ndjson")
+        self.assert_human_error(run_torv(["--output", "human"]))
+
+    @needs_tasks
+    def test_group_alone_shows_its_help_as_a_parse_error(self):
+        self.assert_human_error(run_torv(["tasks"], tty=True))
+        human = run_torv(["--output", "human", "tasks"])
+        self.assert_human_error(human)
+        self.assertIn(TASKS_ABOUT, human.err)
+        message = self.assert_error_object(run_torv(["tasks"]), "json")
+        self.assertEqual(words(message), words(human.err))
+        self.assert_error_object(run_torv(["--output=ndjson", "tasks"]), "ndjson")
+
+
+class ParseErrorModeTest(Case):
+    """The mode of a parse error comes from the raw arguments, else agent mode."""
+
+    def check(self, cases):
+        for args, tty, mode in cases:
+            with self.subTest(args=args, tty=tty):
+                run = run_torv(args, tty=tty)
+                if mode == "human":
+                    self.assert_human_error(run)
+                else:
+                    self.assert_error_object(run, mode)
+
+    @needs_parser
+    def test_without_tasks(self):
+        self.check([
+            (["--", "--output=ndjson", "archive"], False, "ndjson"),  # "--" changes nothing
+            (["--", "--output=ndjson", "archive"], True, "ndjson"),
+            (["--output", "ndjson", "--json", "version"], False, "ndjson"),  # conflict: the first decides
+            (["--json", "--output", "human", "version"], True, "json"),
+            (["--output", "JSON", "version"], False, "json"),  # refused; decides nothing, agent mode
+            (["--output", "JSON", "version"], True, "human"),
+            (["--output=JSON", "version"], True, "human"),
+            (["--output=", "--output", "ndjson", "version"], True, "ndjson"),
+            (["--output", "JSON", "--output=ndjson", "version"], True, "ndjson"),
+            (["--output", "xml", "version"], False, "json"),
+            (["no-such-command"], True, "human"),
+        ])
+
+    @needs_tasks
+    def test_with_tasks(self):
+        self.check([
+            (["--output=ndjson", "tasks", "archive"], False, "ndjson"),
+            (["--output=ndjson", "tasks", "archive"], True, "ndjson"),
+            (["--json", "tasks", "archive"], True, "json"),
+            (["--output", "xml", "--json", "tasks", "archive"], True, "json"),  # "xml" is consumed
+            (["--output", "--json", "tasks", "archive"], False, "json"),  # "--json" is consumed
+            (["--output", "--json", "tasks", "archive"], True, "human"),
+            (["--output", "human", "tasks", "archive"], False, "human"),
+            (["--output", "ndjson", "--json", "tasks", "list"], False, "ndjson"),
+            (["--json", "--output", "ndjson", "tasks", "list"], False, "json"),
+            (["tasks", "list", "--json", "--output", "human"], True, "json"),
+            (["tasks", "list", "--output", "human", "--json"], False, "human"),
+        ])
+
+    @needs_tasks
+    def test_escape_sequences_never_reach_the_error_object(self):
+        for env in ({"CLICOLOR_FORCE": "1"}, {"FORCE_COLOR": "1", "TERM": "xterm-256color"}):
+            with self.subTest(env=env):
+                self.assert_error_object(run_torv(["--output=ndjson", "tasks", "archive"], env=env, tty=True),
+                                         "ndjson")
+                self.assert_error_object(run_torv(["--json", "tasks"], env=env, tty=True), "json")
+
+
+class InvalidUtf8ArgumentTest(Case):
+    @needs_tasks
+    def test_positional_that_is_not_utf8(self):
+        self.assert_error_object(run_torv(["tasks", "get", b"\xff"]), "json")
+        self.assert_error_object(run_torv(["--output=ndjson", "tasks", "get", b"caf\xe9"]), "ndjson")
+        self.assert_human_error(run_torv(["tasks", "get", b"\xff"], tty=True))
+
+    @needs_parser
+    def test_option_value_or_command_that_is_not_utf8(self):
+        self.assert_error_object(run_torv(["--output", b"\xff", "version"]), "json")
+        self.assert_error_object(run_torv([b"\xff\xfe", "--output=ndjson"]), "ndjson")
+        self.assert_error_object(run_torv(["--json", "--profile", b"\x80", "version"]), "json")
+        self.assert_human_error(run_torv([b"--output=\xff", "version"], tty=True))
+
+
+if __name__ == "__main__":
+    unittest.main()
