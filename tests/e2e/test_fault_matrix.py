@@ -8,8 +8,9 @@ in use nor the stored one on standard output, standard error or in the error
 object. The rows run side by side, so the slow ones (time-outs) cost the
 whole table about one time-out.
 
-Rows that need a service command wait for `torv tasks list`; the rows of a
-failed write wait for `torv auth login`.
+Rows that need a service command use `torv tasks list` (or `projects list`
+while tasks are not in the binary); the rows of a failed write wait for
+`torv auth login`.
 """
 
 import base64
@@ -44,7 +45,6 @@ SECRETS = (TOKEN.encode(), STORED_TOKEN.encode())
 SEND_FAILED = r"HTTP request failed: .+"
 READ_FAILED = r"Failed to read HTTP response: .+"
 NOT_JSON = re.escape("Backend returned a non-JSON status response.")
-TASKS = ["tasks", "list"]
 
 
 def _command_works(args, **kwargs) -> bool:
@@ -54,7 +54,11 @@ def _command_works(args, **kwargs) -> bool:
         return False
 
 
-HAS_TASKS_LIST = _command_works(["tasks", "list", "--help"])
+# A plain GET command without a fallback path: `tasks list`, or while that is
+# not in the binary, `projects list`.
+GET_COMMAND = next((args for args in (["tasks", "list"], ["projects", "list"])
+                    if _command_works([*args, "--help"])), None)
+HAS_GET = GET_COMMAND is not None
 HAS_LOGIN = _command_works(["auth", "login", "--access-token", "probe"], env={"TORV_CONFIG": None})
 
 
@@ -113,7 +117,7 @@ class Row:
     details: object = None
     json_stdout: bytes | None = None  # exact json-mode output of a success
     run: object = None  # callable(mode) -> Outcome
-    needs: str = "tasks"  # "tasks", "login" or "none"
+    needs: str = "get"  # "get" (a service command), "login" or "none"
     config_changes: bool = False
     extra_checks: list = field(default_factory=list)
 
@@ -156,7 +160,7 @@ def read_bytes(path):
 
 def refused_run(mode):
     env = {"TORV_API_URL": f"http://127.0.0.1:{free_port()}", "TORV_TOKEN": TOKEN, "TORV_VELT_ID": "v"}
-    return timed_run(["--output", mode, *TASKS], env)
+    return timed_run(["--output", mode, *GET_COMMAND], env)
 
 
 def proxy_run(tls):
@@ -165,7 +169,7 @@ def proxy_run(tls):
                 FakeService(extra_args=["--proxy-refuse"]) as proxy:
             env = torv_env(target, token=TOKEN, velt="v")
             env.update({"http_proxy": proxy.url, "https_proxy": proxy.url, "HTTPS_PROXY": proxy.url})
-            return timed_run(["--output", mode, *TASKS], env)
+            return timed_run(["--output", mode, *GET_COMMAND], env)
     return run
 
 
@@ -299,40 +303,40 @@ def stall_script(fault):
 ROWS = [
     # Slow rows first: they wait for the request time-out.
     Row("a server that never answers", 1, SEND_FAILED,
-        run=run_with_service(TASKS, service_kwargs={"script": [{"fault": "stall"}]})),
+        run=run_with_service(GET_COMMAND, service_kwargs={"script": [{"fault": "stall"}]})),
     Row("a server that stalls mid-body", 1, READ_FAILED,
-        run=run_with_service(TASKS, service_kwargs={"script": stall_script("stall_body")})),
+        run=run_with_service(GET_COMMAND, service_kwargs={"script": stall_script("stall_body")})),
     Row("connection refused", 1, SEND_FAILED, run=refused_run),
     Row("a server that closes mid-body", 1, READ_FAILED,
-        run=run_with_service(TASKS, service_kwargs={"script": stall_script("close_mid_body")})),
+        run=run_with_service(GET_COMMAND, service_kwargs={"script": stall_script("close_mid_body")})),
     Row("a server that closes without answering", 1, SEND_FAILED,
-        run=run_with_service(TASKS, service_kwargs={"script": [{"fault": "close"}]})),
+        run=run_with_service(GET_COMMAND, service_kwargs={"script": [{"fault": "close"}]})),
     Row("a reply of 50 MB", 1, NOT_JSON, http_status=200,
-        run=run_with_service(TASKS, service_kwargs={"script": [{"size": 50 << 20, "body_repeat": "x" * 1024}]})),
+        run=run_with_service(GET_COMMAND, service_kwargs={"script": [{"size": 50 << 20, "body_repeat": "x" * 1024}]})),
     Row("a reply nested 100,000 deep", 1, NOT_JSON, http_status=200,
-        run=run_with_service(TASKS, service_kwargs={"script": [{"body": "[" * 100_000 + "]" * 100_000}]})),
+        run=run_with_service(GET_COMMAND, service_kwargs={"script": [{"body": "[" * 100_000 + "]" * 100_000}]})),
     Row("an error reply nested 100,000 deep", 1, "HTTP 500", http_status=500,
-        run=run_with_service(TASKS, service_kwargs={
+        run=run_with_service(GET_COMMAND, service_kwargs={
             "script": [{"status": 500, "body": '{"detail":' + "[" * 100_000 + "]" * 100_000 + "}"}]})),
     Row("invalid UTF-8 in a reply", 0, json_stdout='{"tasks":[{"title":"\ufffd\ufffdA"}]}\n'.encode(),
-        run=run_with_service(TASKS, service_kwargs={
+        run=run_with_service(GET_COMMAND, service_kwargs={
             "script": [{"body_b64": base64.b64encode(b'{"tasks":[{"title":"\xff\xfeA"}]}').decode()}]})),
     Row("invalid UTF-8 in an error reply", 1, "bad \ufffd", http_status=400, details={"detail": "bad \ufffd"},
-        run=run_with_service(TASKS, service_kwargs={
+        run=run_with_service(GET_COMMAND, service_kwargs={
             "script": [{"status": 400, "body_b64": base64.b64encode(b'{"detail":"bad \xc3"}').decode()}]})),
     Row("an expired certificate", 1, SEND_FAILED,
-        run=run_with_service(TASKS, service_kwargs={"tls": True, "extra_args": ["--expired"],
+        run=run_with_service(GET_COMMAND, service_kwargs={"tls": True, "extra_args": ["--expired"],
                                                     "script": [{"body_json": {"tasks": []}}]})),
     Row("an untrusted certificate", 1, SEND_FAILED,
-        run=run_with_service(TASKS, service_kwargs={"tls": True, "extra_args": ["--untrusted"],
+        run=run_with_service(GET_COMMAND, service_kwargs={"tls": True, "extra_args": ["--untrusted"],
                                                     "script": [{"body_json": {"tasks": []}}]})),
     Row("a redirect loop", 1, SEND_FAILED,
-        run=run_with_service(TASKS, after=record_request_count, service_kwargs={
+        run=run_with_service(GET_COMMAND, after=record_request_count, service_kwargs={
             "script": [{"fault": "redirect", "location": "/api/cli/tasks"}]}),
         extra_checks=[redirect_count_check]),
     Row("a proxy that refuses (plain HTTP)", 1, "HTTP 403", http_status=403, run=proxy_run(tls=False)),
     Row("a proxy that refuses the tunnel (HTTPS)", 1, SEND_FAILED, run=proxy_run(tls=True)),
-    Row("standard output closed early (head -c1)", None, run=closed_stdout_run(TASKS, {"script": [{
+    Row("standard output closed early (head -c1)", None, run=closed_stdout_run(GET_COMMAND, {"script": [{
         "body_json": {"tasks": [{"id": f"T-{i}", "title": "t" * 200} for i in range(5000)]}}]})),
     Row("standard output already closed (version)", None, run=unreadable_stdout_run, needs="none"),
     Row("config directory read-only during auth login", 2, write_failed(), run=read_only_dir_run, needs="login"),
@@ -341,7 +345,7 @@ ROWS = [
 
 
 def available(row) -> bool:
-    return {"tasks": HAS_TASKS_LIST, "login": HAS_LOGIN, "none": True}[row.needs]
+    return {"get": HAS_GET, "login": HAS_LOGIN, "none": True}[row.needs]
 
 
 class FaultMatrixTest(unittest.TestCase):
