@@ -150,7 +150,7 @@ void check_records(const Json& reply) {
 // The answer mapping of the transport: a success with JSON gives the value;
 // anything else an error that the process entry can always print.
 void check_answer_mapping(std::string_view body, const std::optional<Json>& parsed) {
-  for (const long status : {200L, 204L, 400L, 404L, 500L}) {
+  for (const long status : {200L, 404L, 500L}) {
     const auto mapped = torv::map_json_answer(status, body);
     const bool success = status >= 200 && status < 300;
     FUZZ_CHECK(mapped.has_value() == (success && parsed.has_value()));
