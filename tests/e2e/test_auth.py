@@ -187,6 +187,18 @@ class AuthTest(unittest.TestCase):
                 self.assertNotIn(SECRET, run.out + run.err)
             self.assertEqual(service.requests(), [])
 
+    def test_no_http_client_is_loaded(self):
+        # The dynamic loader names every library it opens; a service command,
+        # as the control, opens the HTTP library.
+        env = {"LD_DEBUG": "files", "TORV_TOKEN": "t", "TORV_VELT_ID": "v", "TORV_API_URL": "http://127.0.0.1:9"}
+        home = tempfile.mkdtemp(prefix="torv-auth-home-")
+        for args in (["login", "--access-token", SECRET], ["status"], ["logout"]):
+            run = self.run_auth(args, env=env, home=home)
+            self.assertEqual(run.status, 0, run)
+            self.assertNotIn("libcurl", run.err)
+        control = run_torv(["search", "x"], env=env, home=home)
+        self.assertIn("libcurl", control.err)
+
     def test_a_file_that_cannot_be_written_keeps_its_old_text(self):
         home = tempfile.mkdtemp(prefix="torv-auth-home-")
         os.chmod(home, 0o755)
