@@ -1,0 +1,204 @@
+// The generic reply renderer, the ndjson rule, the version output and local
+// operation ids.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include <unistd.h>
+
+#include "json/json.hpp"
+#include "output/render.hpp"
+#include "output/version.hpp"
+
+using namespace torv;
+
+namespace {
+
+Json reply(const char* text) { return Json::parse(text); }
+
+std::string render(OutputMode mode, const char* label, const char* title, const char* text) {
+  auto out = render_assistant_value(mode, label, title, reply(text));
+  EXPECT_TRUE(out.has_value()) << text;
+  return out.value_or("<error>");
+}
+
+// A field of /proc/self/status in kB ("VmRSS", "VmHWM"); 0 when unreadable.
+long status_kb(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with(field + ":")) return std::atol(line.c_str() + field.size() + 1);
+  }
+  return 0;
+}
+
+// Makes VmHWM start again from the current resident size.
+void reset_peak_rss() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+}  // namespace
+
+TEST(GenericRenderer, JsonWritesTheReplyAsItCame) {
+  struct Case {
+    const char* reply;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {R"({"b":1,"a":{"d":2,"c":3}})", R"({"a":{"c":3,"d":2},"b":1})"},
+      {R"({"n":[1,-2,3.0,2.5,1e300,18446744073709551615]})", R"({"n":[1,-2,3.0,2.5,1e300,18446744073709551615]})"},
+      {R"({"s":"  spaced  \u00e9\n\"q\"\\","type":"kept"})", "{\"s\":\"  spaced  \xC3\xA9\\n\\\"q\\\"\\\\\",\"type\":\"kept\"}"},
+      {R"({"Z":1,"a":2,"\u00e9":3,"_":4})", "{\"Z\":1,\"_\":4,\"a\":2,\"\xC3\xA9\":3}"},
+      {"[3,{}]", "[3,{}]"},
+      {"null", "null"},
+      {R"("text")", R"("text")"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(render(OutputMode::Json, "tasks.list", "Tasks", c.reply), std::string(c.expected) + "\n");
+}
+
+TEST(GenericRenderer, NdjsonRule) {
+  struct Case {
+    const char* label;
+    const char* reply;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"tasks.get", R"({"type":"task","id":"t1"})", R"({"id":"t1","type":"tasks.get"})"},
+      {"tasks.list", "[1,2]", R"({"payload":[1,2],"type":"tasks.list"})"},
+      {"tasks.list", "null", R"({"payload":null,"type":"tasks.list"})"},
+      {"tasks.list", R"("x")", R"({"payload":"x","type":"tasks.list"})"},
+      {"tasks.list", "2.0", R"({"payload":2.0,"type":"tasks.list"})"},
+      {"tasks.list", R"({"zeta":1,"alpha":2})", R"({"alpha":2,"type":"tasks.list","zeta":1})"},
+      {"tasks.list", R"({"u":{"type":"inner","b":1,"a":2}})", R"({"type":"tasks.list","u":{"a":2,"b":1,"type":"inner"}})"},
+      {"tasks.list", "{}", R"({"type":"tasks.list"})"},
+      {"l", R"({"typeA":1,"typ":2,"\u00e9":3,"Type":4})", "{\"Type\":4,\"typ\":2,\"type\":\"l\",\"typeA\":1,\"\xC3\xA9\":3}"},
+      {"quote\"d", R"({"a":1})", R"({"a":1,"type":"quote\"d"})"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(render(OutputMode::Ndjson, c.label, "T", c.reply), std::string(c.expected) + "\n");
+}
+
+TEST(GenericRenderer, HumanSummary) {
+  struct Case {
+    const char* title;
+    const char* reply;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"Task", R"({"data":{"task":{"id":"t-9","title":"Call back","status":"open"}}})",
+       "Task result ready.\nID: t-9\nName: Call back\nStatus: open\n"},
+      {"Task", R"({"task":{"id":"t-9","title":"Call back","status":"open"}})",
+       "Task result ready.\nID: t-9\nName: Call back\nStatus: open\n"},
+      {"Tasks", R"({"data":{"tasks":[{},{}],"total":2}})", "Tasks result ready.\nTasks: 2\n"},
+      // Record keys that do not hold an object are passed over.
+      {"Event", R"({"data":{"task":"t-9","project":null,"event":{"id":"e1"}}})", "Event result ready.\nID: e1\n"},
+      // The first Name/Status key present decides, even when it is no string.
+      {"T", R"({"task":{"id":42,"title":null,"display_name":"D","state":"done"}})", "T result ready.\nStatus: done\n"},
+      {"T", R"({"task":{"display_name":"D","key":"K","status":7,"state":"s"}})", "T result ready.\nName: D\n"},
+      {"T", R"({"task":{"key":"K"}})", "T result ready.\nName: K\n"},
+      {"T", R"({"task":{"id":"","title":"  padded  ","status":" s "}})", "T result ready.\nID: \nName:   padded  \nStatus:  s \n"},
+      {"T", R"({"task":{}})", "T result ready.\n"},
+      // The first record key in the fixed order wins, not the first in the reply.
+      {"T", R"({"task":{"id":"t"},"project":{"id":"p"}})", "T result ready.\nID: p\n"},
+      {"T", R"({"data":null,"task":{"id":"t"}})", "T result ready.\n"},
+      {"T", R"({"data":[{"task":{"id":"t"}}]})", "T result ready.\n"},
+      {"T", "[1,2]", "T result ready.\n"},
+      {"T", R"("string")", "T result ready.\n"},
+      {"T", R"({"data":{"source_links":[],"open_loops":[{}]}})", "T result ready.\nSource_links: 0\nOpen_loops: 1\n"},
+      {"T", R"({"open_loops":[1],"tasks":"x","projects":[1,2,3],"people":null})", "T result ready.\nProjects: 3\nOpen_loops: 1\n"},
+      {"P", R"({"data":{"person":{"id":"p1"},"people":[{}]}})", "P result ready.\nID: p1\nPeople: 1\n"},
+      {"", "{}", " result ready.\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(render(OutputMode::Human, "any.label", c.title, c.reply), c.expected) << c.reply;
+}
+
+TEST(GenericRenderer, WriterFailureIsASerialisationError) {
+  const Json bad = {{"s", "\xFF"}};
+  for (const OutputMode mode : {OutputMode::Json, OutputMode::Ndjson}) {
+    const auto out = render_assistant_value(mode, "x", "X", bad);
+    ASSERT_FALSE(out.has_value());
+    EXPECT_TRUE(out.error().is_serialization());
+    EXPECT_EQ(out.error().exit_code(), 1);
+  }
+  // Human mode shows no reply string here, so it cannot fail.
+  EXPECT_EQ(render_assistant_value(OutputMode::Human, "x", "X", bad).value(), "X result ready.\n");
+}
+
+TEST(GenericRenderer, DeepNestingRenders) {
+  std::string text;
+  for (int i = 0; i < 128; ++i) text += R"({"a":[)";
+  text += "1";
+  for (int i = 0; i < 128; ++i) text += "]}";
+  const Json deep = Json::parse(text);
+  EXPECT_EQ(render_assistant_value(OutputMode::Json, "x", "X", deep).value(), text + "\n");
+  EXPECT_EQ(render_assistant_value(OutputMode::Human, "x", "X", deep).value(), "X result ready.\n");
+}
+
+// A reply of about 5 MB: rendering it must stay far below a second; the
+// bound here is generous for sanitizer builds. bench/render.sh runs it on a
+// plain build and shows the printed figures (time, and the peak memory the
+// rendering adds on top of the parsed reply).
+TEST(GenericRenderer, LargeReplyRendersQuickly) {
+  std::string text = R"({"data":{"tasks":[)";
+  for (int i = 0; text.size() < 5'000'000; ++i) {
+    if (i > 0) text += ',';
+    text += R"({"id":"task-)" + std::to_string(i) +
+            R"(","title":"A task with a title of moderate length )" "\xC3\xA9" R"(","status":"open","score":)" +
+            std::to_string(i) + R"(.5,"tags":["a","b"],"n":)" + std::to_string(i) + "}";
+  }
+  text += "]}}";
+  const long before_parse_kb = status_kb("VmRSS");
+  const Json big = Json::parse(text);
+  std::printf("reply: %zu bytes of text, parsed value about %ld kB\n", text.size(),
+              status_kb("VmRSS") - before_parse_kb);
+  const std::pair<OutputMode, const char*> modes[] = {
+      {OutputMode::Json, "json"}, {OutputMode::Ndjson, "ndjson"}, {OutputMode::Human, "human"}};
+  for (const auto& [mode, name] : modes) {
+    reset_peak_rss();
+    const long rss_kb = status_kb("VmRSS");
+    const auto start = std::chrono::steady_clock::now();
+    const auto out = render_assistant_value(mode, "tasks.list", "Tasks", big);
+    const auto elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_TRUE(out.has_value());
+    if (mode != OutputMode::Human) {
+      EXPECT_GT(out->size(), 5'000'000u);
+    }
+    EXPECT_LT(elapsed, 2.0) << name;
+    std::printf("render %s: %.3f s, %zu bytes written, peak memory +%ld kB\n", name, elapsed, out->size(),
+                status_kb("VmHWM") - rss_kb);
+  }
+}
+
+TEST(Version, FixedOrderInEveryMode) {
+  EXPECT_EQ(render_version(OutputMode::Human).value(), "torv 0.1.0\n");
+  EXPECT_EQ(render_version(OutputMode::Json).value(), R"({"binary":"torv","package":"torvkit","version":"0.1.0"})" "\n");
+  EXPECT_EQ(render_version(OutputMode::Ndjson).value(),
+            R"({"type":"version","binary":"torv","package":"torvkit","version":"0.1.0"})" "\n");
+}
+
+TEST(LocalOperationId, NamePidAndNanoseconds) {
+  const std::string pid = std::to_string(getpid());
+  struct Case {
+    const char* name;
+    std::string prefix;
+  };
+  const Case cases[] = {
+      {"auth.login", "auth-login-" + pid + "-"},
+      {"capture.file", "capture-file-" + pid + "-"},
+      {"a.b_c.d__e", "a-b-c-d--e-" + pid + "-"},
+      {"", "-" + pid + "-"},
+  };
+  for (const Case& c : cases) {
+    const std::string id = local_operation_id(c.name);
+    ASSERT_TRUE(id.starts_with(c.prefix)) << id;
+    const std::string digits = id.substr(c.prefix.size());
+    // About nineteen digits of nanoseconds, no leading zero.
+    EXPECT_GE(digits.size(), 19u) << id;
+    EXPECT_NE(digits.front(), '0') << id;
+    EXPECT_EQ(digits.find_first_not_of("0123456789"), std::string::npos) << id;
+  }
+  const std::string first = local_operation_id("auth.logout");
+  std::string second = local_operation_id("auth.logout");
+  for (int i = 0; i < 1000 && second == first; ++i) second = local_operation_id("auth.logout");
+  EXPECT_NE(first, second);
+}
