@@ -56,8 +56,10 @@ inline Listing listing(std::vector<std::string_view> path) {
     } else if (in_section) {
       // An entry starts within the first columns; deeper lines continue it.
       const bool continuation = line.find_first_not_of(' ') > 8;
-      if (continuation && !raw.empty()) raw.back() += " " + line;
-      else raw.push_back(line);
+      if (continuation && !raw.empty())
+        raw.back() += " " + line;
+      else
+        raw.push_back(line);
     }
   }
   for (const auto& entry : raw) {

@@ -49,7 +49,8 @@ TEST(BriefsGrammar, FillsRecordsWithDefaults) {
   const auto daily = std::get<BriefCommands::Daily>(briefs({"daily"}).choice).args;
   EXPECT_FALSE(daily.date.has_value());
   EXPECT_FALSE(daily.refresh);
-  const auto dated = std::get<BriefCommands::Daily>(briefs({"daily", "--date", "next tuesday", "--refresh"}).choice).args;
+  const auto dated =
+      std::get<BriefCommands::Daily>(briefs({"daily", "--date", "next tuesday", "--refresh"}).choice).args;
   EXPECT_EQ(dated.date, std::optional<std::string>("next tuesday"));
   EXPECT_TRUE(dated.refresh);
 

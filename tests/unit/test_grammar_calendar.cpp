@@ -20,11 +20,14 @@ TEST(CalendarGrammar, HelpListsEveryArgumentInOrder) {
       {{"calendar", "events", "list"},
        "Usage: torv calendar events list [OPTIONS] --from <ISO_TIMESTAMP> --to <ISO_TIMESTAMP>",
        {"--from <ISO_TIMESTAMP>", "--to <ISO_TIMESTAMP>", "--include-attendees", "--limit <N> [default: 100]"}},
-      {{"calendar", "events", "get"}, "Usage: torv calendar events get [OPTIONS] <ID>",
+      {{"calendar", "events", "get"},
+       "Usage: torv calendar events get [OPTIONS] <ID>",
        {"<ID> Job or capture id to inspect."}},
-      {{"calendar", "events", "upsert"}, "Usage: torv calendar events upsert [OPTIONS] --file <JSON_FILE>",
+      {{"calendar", "events", "upsert"},
+       "Usage: torv calendar events upsert [OPTIONS] --file <JSON_FILE>",
        {"--file <JSON_FILE>"}},
-      {{"calendar", "meeting-prep"}, "Usage: torv calendar meeting-prep [OPTIONS] <EVENT_ID>",
+      {{"calendar", "meeting-prep"},
+       "Usage: torv calendar meeting-prep [OPTIONS] <EVENT_ID>",
        {"<EVENT_ID>", "--refresh"}},
   };
   for (const auto& c : cases) {

@@ -74,9 +74,9 @@ TEST(CaptureGrammar, FillsTextAndFileRecords) {
 
   auto status = parse({"capture", "status", "a/b"});
   ASSERT_TRUE(status.has_value());
-  EXPECT_EQ(std::get<CaptureCommands::Status>(std::get<Commands::Capture>(status->command.choice).command.choice)
-                .args.id,
-            "a/b");
+  EXPECT_EQ(
+      std::get<CaptureCommands::Status>(std::get<Commands::Capture>(status->command.choice).command.choice).args.id,
+      "a/b");
   auto job = parse({"jobs", "get", "j1"});
   ASSERT_TRUE(job.has_value());
   EXPECT_EQ(std::get<JobCommands::Get>(std::get<Commands::Jobs>(job->command.choice).command.choice).args.id, "j1");
