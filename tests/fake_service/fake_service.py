@@ -912,6 +912,9 @@ def accept_forever(listener: socket.socket, config: Config) -> None:
     while True:
         try:
             raw, _ = listener.accept()
+            # Head and body go out in separate writes; without this, Nagle's
+            # algorithm delays every answer by a delayed-ACK round.
+            raw.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         except OSError as error:
             note(f"accept failed: {error}")
             threading.Event().wait(0.05)

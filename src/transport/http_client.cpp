@@ -1,0 +1,408 @@
+#include "transport/http_client.hpp"
+
+#define CURL_DISABLE_TYPECHECK 1
+#include <curl/curl.h>
+#include <dlfcn.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdlib>
+#include <utility>
+
+// libcurl is opened with dlopen when a client is built: linking it would make
+// the dynamic loader map it and its thirty-odd libraries at every start, also
+// for `version`, help and parse errors. Only its types and constants come from
+// the header; every function is reached through the table below.
+
+namespace torv {
+namespace {
+
+constexpr const char* kDefaultLibrary = "libcurl.so.4";
+constexpr unsigned kMinimumCurlVersion = 0x075500;  // 7.85.0: CURLOPT_PROTOCOLS_STR
+constexpr const char* kAllowedProtocols = "http,https";
+constexpr long kMaxRedirects = 10;
+// Certificates are looked up in the hashed directory one at a time, which is
+// much cheaper than parsing the whole bundle file at every start.
+constexpr const char* kSystemCertificateDir = "/etc/ssl/certs";
+
+struct CurlApi {
+  decltype(&curl_version_info) version_info = nullptr;
+  decltype(&curl_global_init) global_init = nullptr;
+  decltype(&curl_global_cleanup) global_cleanup = nullptr;
+  decltype(&curl_easy_init) easy_init = nullptr;
+  decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
+  decltype(&curl_easy_reset) easy_reset = nullptr;
+  decltype(&curl_easy_setopt) easy_setopt = nullptr;
+  decltype(&curl_easy_perform) easy_perform = nullptr;
+  decltype(&curl_easy_getinfo) easy_getinfo = nullptr;
+  decltype(&curl_easy_strerror) easy_strerror = nullptr;
+  decltype(&curl_slist_append) slist_append = nullptr;
+  decltype(&curl_slist_free_all) slist_free_all = nullptr;
+
+  CurlApi() = default;
+  CurlApi(const CurlApi&) = delete;
+  CurlApi& operator=(const CurlApi&) = delete;
+  // The library itself is never closed: OpenSSL beneath it registers exit
+  // handlers that must stay mapped until the process ends.
+  ~CurlApi() {
+    if (global_cleanup != nullptr) global_cleanup();
+  }
+};
+
+template <class Fn>
+bool resolve(void* library, const char* name, Fn& slot) {
+  slot = reinterpret_cast<Fn>(dlsym(library, name));
+  return slot != nullptr;
+}
+
+std::expected<std::shared_ptr<const CurlApi>, std::string> load_curl(const std::string& library_name) {
+  void* library = dlopen(library_name.c_str(), RTLD_LAZY | RTLD_LOCAL);
+  if (library == nullptr) {
+    const char* why = dlerror();
+    return std::unexpected("cannot load " + library_name + " (" + (why ? why : "unknown error") + ")");
+  }
+  auto api = std::make_shared<CurlApi>();
+  bool complete = resolve(library, "curl_version_info", api->version_info) &&
+                  resolve(library, "curl_global_init", api->global_init) &&
+                  resolve(library, "curl_easy_init", api->easy_init) &&
+                  resolve(library, "curl_easy_cleanup", api->easy_cleanup) &&
+                  resolve(library, "curl_easy_reset", api->easy_reset) &&
+                  resolve(library, "curl_easy_setopt", api->easy_setopt) &&
+                  resolve(library, "curl_easy_perform", api->easy_perform) &&
+                  resolve(library, "curl_easy_getinfo", api->easy_getinfo) &&
+                  resolve(library, "curl_easy_strerror", api->easy_strerror) &&
+                  resolve(library, "curl_slist_append", api->slist_append) &&
+                  resolve(library, "curl_slist_free_all", api->slist_free_all);
+  decltype(api->global_cleanup) cleanup = nullptr;
+  if (!complete || !resolve(library, "curl_global_cleanup", cleanup)) {
+    return std::unexpected(library_name + " lacks a libcurl function");
+  }
+  const curl_version_info_data* info = api->version_info(CURLVERSION_NOW);
+  if (info == nullptr || info->version_num < kMinimumCurlVersion) {
+    return std::unexpected("libcurl 7.85.0 or later is required");
+  }
+  if ((info->features & CURL_VERSION_SSL) == 0) {
+    return std::unexpected("libcurl was built without TLS support");
+  }
+  if (api->global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+    return std::unexpected("libcurl could not be initialised");
+  }
+  api->global_cleanup = cleanup;  // from here on the destructor balances the init
+  return api;
+}
+
+// ---------------------------------------------------------------------------
+// Environment: proxies and trust store, read once when the client is built.
+
+std::optional<std::string> non_empty_env(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || *value == '\0') return std::nullopt;
+  return std::string(value);
+}
+
+std::optional<std::string> first_env(const char* upper, const char* lower) {
+  if (auto value = non_empty_env(upper)) return value;
+  return non_empty_env(lower);
+}
+
+struct ClientEnvironment {
+  bool in_cgi = false;  // REQUEST_METHOD set: proxies from the environment are not to be trusted
+  std::optional<std::string> https_proxy;
+  std::optional<std::string> http_proxy;
+  std::optional<std::string> all_proxy;
+  std::string no_proxy;
+  std::optional<std::string> ca_file;
+  std::optional<std::string> ca_dir;
+
+  static ClientEnvironment read() {
+    ClientEnvironment env;
+    env.in_cgi = std::getenv("REQUEST_METHOD") != nullptr;
+    env.https_proxy = first_env("HTTPS_PROXY", "https_proxy");
+    env.http_proxy = first_env("HTTP_PROXY", "http_proxy");
+    env.all_proxy = first_env("ALL_PROXY", "all_proxy");
+    env.no_proxy = first_env("NO_PROXY", "no_proxy").value_or("");
+    env.ca_file = non_empty_env("SSL_CERT_FILE");
+    env.ca_dir = non_empty_env("SSL_CERT_DIR");
+    if (!env.ca_file && !env.ca_dir) env.ca_dir = kSystemCertificateDir;
+    return env;
+  }
+
+  std::string proxy_for(bool https) const {
+    if (in_cgi) return "";
+    const auto& specific = https ? https_proxy : http_proxy;
+    return specific.value_or(all_proxy.value_or(""));
+  }
+};
+
+// ---------------------------------------------------------------------------
+// Checks made before anything is sent.
+
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (ascii_lower(text[i]) != prefix[i]) return false;
+  }
+  return true;
+}
+
+bool is_https_url(std::string_view url) { return starts_with_ignoring_case(url, "https://"); }
+bool is_http_url(std::string_view url) { return starts_with_ignoring_case(url, "http://"); }
+
+bool is_token(std::string_view text) {
+  static constexpr std::string_view kSpecials = "!#$%&'*+-.^_`|~";
+  if (text.empty()) return false;
+  for (char c : text) {
+    const bool alnum = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    if (!alnum && kSpecials.find(c) == std::string_view::npos) return false;
+  }
+  return true;
+}
+
+// Control characters would split or end the header line on the wire.
+bool is_header_value(std::string_view text) {
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && byte != '\t') || byte == 0x7F) return false;
+  }
+  return true;
+}
+
+// The reason a request must not be sent, or none. Header values are never
+// quoted: one of them is the bearer token.
+std::optional<std::string> refusal(const HttpRequest& request) {
+  if (request.unsendable) return request.unsendable;
+  if (!is_token(request.method)) return "invalid request method";
+  if (!is_http_url(request.url) && !is_https_url(request.url)) {
+    return "the URL must begin with http:// or https://";
+  }
+  for (const auto& header : request.headers) {
+    if (!is_token(header.name)) return "invalid header name";
+    if (!is_header_value(header.value)) return "the " + header.name + " header holds a control character";
+  }
+  return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------
+// One transfer.
+
+struct HeaderList {
+  const CurlApi* api;
+  curl_slist* list = nullptr;
+  bool failed = false;
+
+  explicit HeaderList(const CurlApi* library) : api(library) {}
+  HeaderList(const HeaderList&) = delete;
+  HeaderList& operator=(const HeaderList&) = delete;
+  ~HeaderList() {
+    if (list != nullptr) api->slist_free_all(list);
+  }
+  void add(const std::string& line) {
+    curl_slist* grown = api->slist_append(list, line.c_str());
+    if (grown == nullptr) {
+      failed = true;
+      return;
+    }
+    list = grown;
+  }
+};
+
+struct Transfer {
+  const CurlApi* api;
+  CURL* easy;
+  std::string body;
+  bool answer_started = false;  // the head of the final answer has arrived
+  long head_status = 0;
+  bool head_has_location = false;
+  bool https_seen = false;
+  std::optional<std::string> refused;
+};
+
+size_t on_body(char* data, size_t size, size_t count, void* user) {
+  auto* transfer = static_cast<Transfer*>(user);
+  transfer->body.append(data, size * count);
+  return size * count;
+}
+
+// Codes that libcurl follows when a Location header comes with them.
+bool is_followed_redirect(long code) {
+  return code == 300 || code == 301 || code == 302 || code == 303 || code == 307 || code == 308;
+}
+
+// The code of a status line such as "HTTP/1.1 200 OK"; 0 when unreadable.
+long status_code_of(std::string_view status_line) {
+  const auto space = status_line.find(' ');
+  if (space == std::string_view::npos || status_line.size() < space + 4) return 0;
+  long code = 0;
+  for (char c : status_line.substr(space + 1, 3)) {
+    if (c < '0' || c > '9') return 0;
+    code = code * 10 + (c - '0');
+  }
+  return code;
+}
+
+// Marks the answer as started once the head of the final answer is complete:
+// interim 1xx heads and redirects that will be followed do not count.
+size_t on_header(char* data, size_t size, size_t count, void* user) {
+  auto* transfer = static_cast<Transfer*>(user);
+  const std::string_view line(data, size * count);
+  if (line.starts_with("HTTP/")) {
+    transfer->head_status = status_code_of(line);
+    transfer->head_has_location = false;
+  } else if (starts_with_ignoring_case(line, "location:")) {
+    transfer->head_has_location = true;
+  } else if (line == "\r\n" || line == "\n") {
+    const long code = transfer->head_status;
+    if (code >= 200 && !(is_followed_redirect(code) && transfer->head_has_location)) {
+      transfer->answer_started = true;
+    }
+  }
+  return size * count;
+}
+
+// Called before every request of the transfer, redirects included, once the
+// connection stands and before anything is sent on it.
+int before_request(void* user, char*, char*, int, int) {
+  auto* transfer = static_cast<Transfer*>(user);
+  transfer->body.clear();
+  transfer->answer_started = false;
+  transfer->head_status = 0;
+  char* url = nullptr;
+  if (transfer->api->easy_getinfo(transfer->easy, CURLINFO_EFFECTIVE_URL, &url) != CURLE_OK || url == nullptr) {
+    transfer->refused = "the request URL is unknown";
+    return CURL_PREREQFUNC_ABORT;
+  }
+  if (is_https_url(url)) {
+    transfer->https_seen = true;
+  } else if (transfer->https_seen) {
+    transfer->refused = "refused to follow a redirect from https to http";
+    return CURL_PREREQFUNC_ABORT;
+  }
+  return CURL_PREREQFUNC_OK;
+}
+
+}  // namespace
+
+struct HttpClient::Impl {
+  std::shared_ptr<const CurlApi> api;
+  CURL* easy = nullptr;
+  int timeout_seconds = 0;
+  ClientEnvironment env;
+
+  Impl(std::shared_ptr<const CurlApi> loaded, CURL* handle, int timeout, ClientEnvironment environment)
+      : api(std::move(loaded)), easy(handle), timeout_seconds(timeout), env(std::move(environment)) {}
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
+  ~Impl() { api->easy_cleanup(easy); }
+
+  bool configure(const HttpRequest& request, HeaderList& headers, Transfer& transfer, char* error_buffer) const;
+};
+
+bool HttpClient::Impl::configure(const HttpRequest& request, HeaderList& headers, Transfer& transfer,
+                                 char* error_buffer) const {
+  const auto set = api->easy_setopt;
+  const bool https = is_https_url(request.url);
+  const char* ca_file = env.ca_file ? env.ca_file->c_str() : nullptr;
+  const char* ca_dir = env.ca_dir ? env.ca_dir->c_str() : nullptr;
+  const std::string proxy = env.proxy_for(https);
+
+  for (const auto& header : request.headers) {
+    // "Name:" alone would remove the header; "Name;" sends it empty.
+    headers.add(header.value.empty() ? header.name + ";" : header.name + ": " + header.value);
+  }
+  headers.add("Expect:");  // no 100-continue round trip before large bodies
+  if (headers.failed) return false;
+
+  bool ok = true;
+  const auto option = [&](CURLoption name, auto value) { ok = ok && set(easy, name, value) == CURLE_OK; };
+  option(CURLOPT_ERRORBUFFER, error_buffer);
+  option(CURLOPT_URL, request.url.c_str());
+  // Only http and https, for the first request and for redirects; no scheme guessing.
+  option(CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
+  option(CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);
+  option(CURLOPT_PATH_AS_IS, 1L);
+  option(CURLOPT_FOLLOWLOCATION, 1L);
+  option(CURLOPT_MAXREDIRS, kMaxRedirects);
+  option(CURLOPT_UNRESTRICTED_AUTH, 0L);  // Authorization stays with the first host, port and scheme
+  option(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  option(CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+  option(CURLOPT_SSL_VERIFYPEER, 1L);
+  option(CURLOPT_SSL_VERIFYHOST, 2L);
+  option(CURLOPT_CAINFO, ca_file);  // none: the library's built-in bundle is not loaded
+  option(CURLOPT_CAPATH, ca_dir);
+  option(CURLOPT_PROXY_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+  option(CURLOPT_PROXY_SSL_VERIFYPEER, 1L);
+  option(CURLOPT_PROXY_SSL_VERIFYHOST, 2L);
+  option(CURLOPT_PROXY_CAINFO, ca_file);
+  option(CURLOPT_PROXY_CAPATH, ca_dir);
+  // Always set, so that libcurl never reads the proxy variables itself.
+  option(CURLOPT_PROXY, proxy.c_str());
+  option(CURLOPT_NOPROXY, env.no_proxy.c_str());
+  option(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  option(CURLOPT_TIMEOUT_MS, static_cast<long>(timeout_seconds) * 1000L);
+  option(CURLOPT_NOSIGNAL, 1L);
+  option(CURLOPT_ACCEPT_ENCODING, static_cast<const char*>(nullptr));  // no compression
+  option(CURLOPT_HTTPHEADER, headers.list);
+  option(CURLOPT_WRITEFUNCTION, &on_body);
+  option(CURLOPT_WRITEDATA, static_cast<void*>(&transfer));
+  option(CURLOPT_HEADERFUNCTION, &on_header);
+  option(CURLOPT_HEADERDATA, static_cast<void*>(&transfer));
+  option(CURLOPT_PREREQFUNCTION, &before_request);
+  option(CURLOPT_PREREQDATA, static_cast<void*>(&transfer));
+  if (request.body) {
+    // Binary-safe: the exact size is given, never looked up at the first NUL.
+    option(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
+    option(CURLOPT_POSTFIELDS, request.body->data());
+    if (request.method != "POST") option(CURLOPT_CUSTOMREQUEST, request.method.c_str());
+  } else {
+    option(CURLOPT_HTTPGET, 1L);
+    if (request.method != "GET") option(CURLOPT_CUSTOMREQUEST, request.method.c_str());
+  }
+  return ok;
+}
+
+HttpClient::HttpClient(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+HttpClient::HttpClient(HttpClient&&) noexcept = default;
+HttpClient& HttpClient::operator=(HttpClient&&) noexcept = default;
+HttpClient::~HttpClient() = default;
+
+int HttpClient::timeout_seconds() const { return impl_->timeout_seconds; }
+
+std::expected<HttpClient, std::string> HttpClient::build(int timeout_seconds) {
+  return build(timeout_seconds, kDefaultLibrary);
+}
+
+std::expected<HttpClient, std::string> HttpClient::build(int timeout_seconds, const std::string& library) {
+  auto api = load_curl(library);
+  if (!api) return std::unexpected(api.error());
+  CURL* easy = (*api)->easy_init();
+  if (easy == nullptr) return std::unexpected("libcurl could not create a transfer handle");
+  return HttpClient(std::make_unique<Impl>(std::move(*api), easy, timeout_seconds, ClientEnvironment::read()));
+}
+
+std::expected<HttpResponse, HttpFailure> HttpClient::send(const HttpRequest& request) const {
+  if (auto reason = refusal(request)) return std::unexpected(HttpFailure{false, *reason});
+
+  const CurlApi& api = *impl_->api;
+  api.easy_reset(impl_->easy);  // keeps the connection for a fallback request
+  HeaderList headers(&api);
+  Transfer transfer{&api, impl_->easy, {}, false, 0, false, false, std::nullopt};
+  std::array<char, CURL_ERROR_SIZE> error_buffer{};
+  if (!impl_->configure(request, headers, transfer, error_buffer.data())) {
+    return std::unexpected(HttpFailure{false, "libcurl refused a request setting"});
+  }
+
+  const CURLcode result = api.easy_perform(impl_->easy);
+  if (result != CURLE_OK) {
+    std::string description = transfer.refused ? *transfer.refused
+                              : error_buffer[0] != '\0' ? std::string(error_buffer.data())
+                                                        : std::string(api.easy_strerror(result));
+    return std::unexpected(HttpFailure{transfer.answer_started, std::move(description)});
+  }
+  long status = 0;
+  api.easy_getinfo(impl_->easy, CURLINFO_RESPONSE_CODE, &status);
+  return HttpResponse{status, std::move(transfer.body)};
+}
+
+}  // namespace torv

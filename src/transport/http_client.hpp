@@ -1,0 +1,72 @@
+#pragma once
+// The blocking HTTPS client: one request at a time, a total time-out, HTTP/1.1,
+// TLS 1.2 or later with verified peers, proxies from the environment, at most
+// 10 redirects (http and https only, never from https back to http, the
+// Authorization header kept to the first host and port), no compression, no
+// cookies.
+//
+// libcurl is loaded at run time when the first client is built, so commands
+// that make no request never pay for the HTTP stack. This is the only module
+// that knows about libcurl.
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace torv {
+
+struct HttpHeader {
+  std::string name;
+  std::string value;
+};
+
+struct HttpRequest {
+  std::string method;  // GET, POST, PATCH, PUT
+  std::string url;     // absolute, http:// or https://
+  std::vector<HttpHeader> headers;  // sent in this order
+  std::optional<std::string> body;  // raw bytes, sent with their exact length
+  // Set when the request could not be formed (e.g. a body that cannot be
+  // written); sending it then fails with this text and nothing is sent.
+  std::optional<std::string> unsendable;
+};
+
+struct HttpResponse {
+  long status = 0;
+  std::string body;  // raw bytes as received
+};
+
+struct HttpFailure {
+  // Whether the status line of the final answer had arrived: failures before
+  // it are sending failures, failures after it are reading failures.
+  bool answer_started = false;
+  std::string description;  // never holds a header value
+};
+
+class HttpClient {
+ public:
+  // Loads the HTTP stack and prepares a client whose requests end after
+  // `timeout_seconds` in total. The proxy and trust-store settings of the
+  // environment are read here. The error text says why it failed.
+  static std::expected<HttpClient, std::string> build(int timeout_seconds);
+  // As above, loading the HTTP stack from `library` (tests use a missing one).
+  static std::expected<HttpClient, std::string> build(int timeout_seconds, const std::string& library);
+
+  HttpClient(HttpClient&&) noexcept;
+  HttpClient& operator=(HttpClient&&) noexcept;
+  ~HttpClient();
+
+  // Sends one request and reads the whole answer. Header names and values are
+  // checked first: a control character in a value fails before any connection.
+  std::expected<HttpResponse, HttpFailure> send(const HttpRequest& request) const;
+
+  int timeout_seconds() const;
+
+ private:
+  struct Impl;
+  explicit HttpClient(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace torv

@@ -1,0 +1,140 @@
+#include "transport/json_transport.hpp"
+
+#include <cstdint>
+#include <utility>
+
+#include "runtime/settings.hpp"
+#include "runtime/text.hpp"
+
+namespace torv {
+namespace {
+
+constexpr int kDefaultTimeoutSeconds = 30;
+
+// The first of detail, error, message and error.message that is a string.
+std::optional<std::string> error_message_of(const Json& body) {
+  if (!body.is_object()) return std::nullopt;
+  for (const char* key : {"detail", "error", "message"}) {
+    auto member = body.find(key);
+    if (member != body.end() && member->is_string()) return member->get<std::string>();
+  }
+  auto error = body.find("error");
+  if (error != body.end() && error->is_object()) {
+    auto message = error->find("message");
+    if (message != error->end() && message->is_string()) return message->get<std::string>();
+  }
+  return std::nullopt;
+}
+
+Result<Json> send_with_body(const GlobalOptions& cli, std::string_view method, std::string_view path, Json body) {
+  auto ctx = remote_context_with_timeout(cli, true, kDefaultTimeoutSeconds);
+  if (!ctx) return std::unexpected(ctx.error());
+  add_velt_id(*ctx, body);
+  return send_json_request(*ctx, json_request(*ctx, method, path, &body));
+}
+
+}  // namespace
+
+std::string service_url(std::string_view api_url, std::string_view path) {
+  while (api_url.ends_with('/')) api_url.remove_suffix(1);
+  std::string url(api_url);
+  url += path;
+  return url;
+}
+
+std::vector<HttpHeader> service_headers(const RemoteContext& ctx) {
+  std::vector<HttpHeader> headers;
+  headers.push_back({"Authorization", "Bearer " + ctx.token});
+  if (ctx.velt_id && !ctx.velt_id->empty()) headers.push_back({"X-Velt-Context", *ctx.velt_id});
+  headers.push_back({"Accept", "application/json"});
+  headers.push_back({"User-Agent", std::string(kUserAgent)});
+  return headers;
+}
+
+HttpRequest json_request(const RemoteContext& ctx, std::string_view method, std::string_view path, const Json* body) {
+  HttpRequest request{std::string(method), service_url(ctx.api_url, path), service_headers(ctx), std::nullopt,
+                      std::nullopt};
+  if (body != nullptr) {
+    request.headers.push_back({"Content-Type", "application/json"});
+    auto text = write_compact(*body);
+    if (text) {
+      request.body = std::move(*text);
+    } else {
+      request.unsendable = "the request body cannot be written as JSON: " + text.error();
+    }
+  }
+  return request;
+}
+
+Result<Json> map_json_answer(long status, std::string_view body) {
+  const std::optional<Json> parsed = parse_json_limited(lossy_utf8(body));
+  const auto code = static_cast<std::uint16_t>(status);
+  if (status >= 200 && status <= 299) {
+    if (parsed) return *parsed;
+    return std::unexpected(CliError("Backend returned a non-JSON status response.", exit_status::kFailure, code));
+  }
+  std::string message = "HTTP " + std::to_string(status);
+  if (parsed) {
+    if (auto found = error_message_of(*parsed)) message = std::move(*found);
+  }
+  const int exit_code = status == 404 ? exit_status::kNotFound : exit_status::kFailure;
+  return std::unexpected(CliError(std::move(message), exit_code, code, parsed));
+}
+
+Result<Json> send_json_request(const RemoteContext& ctx, const HttpRequest& request) {
+  auto response = ctx.client.send(request);
+  if (!response) {
+    const auto& failure = response.error();
+    const char* prefix = failure.answer_started ? "Failed to read HTTP response: " : "HTTP request failed: ";
+    return std::unexpected(CliError(prefix + failure.description, exit_status::kFailure));
+  }
+  return map_json_answer(response->status, response->body);
+}
+
+Result<Json> get_json(const RemoteContext& ctx, std::string_view path_and_query) {
+  return send_json_request(ctx, json_request(ctx, "GET", path_and_query, nullptr));
+}
+
+Result<Json> post_json(const RemoteContext& ctx, std::string_view path, const Json& body) {
+  return send_json_request(ctx, json_request(ctx, "POST", path, &body));
+}
+
+Result<Json> with_fallback(std::string_view primary, std::string_view fallback,
+                           const std::function<Result<Json>(std::string_view path)>& send) {
+  auto first = send(primary);
+  if (first) return first;
+  const auto status = first.error().status();
+  if (status != 404 && status != 405) return first;
+  return send(fallback);
+}
+
+void add_velt_id(const RemoteContext& ctx, Json& body) {
+  if (!ctx.velt_id || ctx.velt_id->empty() || !body.is_object() || body.contains("velt_id")) return;
+  body["velt_id"] = *ctx.velt_id;
+}
+
+Result<Json> get_assistant_json(const GlobalOptions& cli, std::string_view path, const QueryPairs& pairs) {
+  auto ctx = remote_context_with_timeout(cli, true, kDefaultTimeoutSeconds);
+  if (!ctx) return std::unexpected(ctx.error());
+  std::string path_and_query(path);
+  const std::string query = build_query_string(pairs);
+  if (!query.empty()) path_and_query += "?" + query;
+  return get_json(*ctx, path_and_query);
+}
+
+Result<Json> post_assistant_json(const GlobalOptions& cli, std::string_view path, Json body) {
+  return send_with_body(cli, "POST", path, std::move(body));
+}
+
+Result<Json> patch_assistant_json(const GlobalOptions& cli, std::string_view path, Json body) {
+  return send_with_body(cli, "PATCH", path, std::move(body));
+}
+
+Result<Json> post_cli_json_with_fallback(const GlobalOptions& cli, std::string_view primary, const Json& body,
+                                         std::string_view fallback, int timeout_seconds) {
+  auto ctx = remote_context_with_timeout(cli, true, timeout_seconds);
+  if (!ctx) return std::unexpected(ctx.error());
+  return with_fallback(primary, fallback, [&](std::string_view path) { return post_json(*ctx, path, body); });
+}
+
+}  // namespace torv

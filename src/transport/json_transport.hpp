@@ -1,0 +1,57 @@
+#pragma once
+// JSON requests to the service: the URL, header and body rules, the mapping
+// of an answer to a JSON value or a CliError, and the fallback rule (a 404 or
+// 405 on the primary path is sent once more to the fallback path).
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/global_options.hpp"
+#include "json/json.hpp"
+#include "runtime/cli_error.hpp"
+#include "runtime/remote_context.hpp"
+#include "transport/http_client.hpp"
+#include "transport/query.hpp"
+
+namespace torv {
+
+// The api URL without any trailing "/", followed by the path.
+std::string service_url(std::string_view api_url, std::string_view path);
+
+// Authorization, X-Velt-Context (only for a non-empty velt id), Accept and
+// User-Agent, in this order.
+std::vector<HttpHeader> service_headers(const RemoteContext& ctx);
+
+// A request by the URL, header and body rules of the service: with a body,
+// Content-Type application/json and the body written compact, keys sorted.
+HttpRequest json_request(const RemoteContext& ctx, std::string_view method, std::string_view path, const Json* body);
+
+// Sends the request and maps its answer.
+Result<Json> send_json_request(const RemoteContext& ctx, const HttpRequest& request);
+
+// The answer mapping alone: 2xx with JSON gives the value; everything else a
+// CliError carrying the status.
+Result<Json> map_json_answer(long status, std::string_view body);
+
+Result<Json> get_json(const RemoteContext& ctx, std::string_view path_and_query);
+Result<Json> post_json(const RemoteContext& ctx, std::string_view path, const Json& body);
+
+// Sends to `primary`; when that fails with HTTP status 404 or 405, sends once
+// to `fallback` and returns that result.
+Result<Json> with_fallback(std::string_view primary, std::string_view fallback,
+                           const std::function<Result<Json>(std::string_view path)>& send);
+
+// Operations that build their own context (velt id required).
+Result<Json> get_assistant_json(const GlobalOptions& cli, std::string_view path, const QueryPairs& pairs);
+Result<Json> post_assistant_json(const GlobalOptions& cli, std::string_view path, Json body);
+Result<Json> patch_assistant_json(const GlobalOptions& cli, std::string_view path, Json body);
+Result<Json> post_cli_json_with_fallback(const GlobalOptions& cli, std::string_view primary, const Json& body,
+                                         std::string_view fallback, int timeout_seconds);
+
+// Inserts "velt_id" into an object body that has no such key, when the
+// context has a non-empty velt id.
+void add_velt_id(const RemoteContext& ctx, Json& body);
+
+}  // namespace torv

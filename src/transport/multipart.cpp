@@ -1,0 +1,163 @@
+#include "transport/multipart.hpp"
+
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+
+#include "runtime/text.hpp"
+#include "transport/json_transport.hpp"
+#include "transport/query.hpp"
+
+namespace torv {
+namespace {
+
+constexpr std::string_view kCrlf = "\r\n";
+
+bool starts_with(std::string_view bytes, std::string_view prefix, std::size_t offset = 0) {
+  return bytes.size() >= offset + prefix.size() && bytes.substr(offset, prefix.size()) == prefix;
+}
+
+// The type given by the file's first bytes, tested in this order.
+std::optional<std::string_view> magic_type(std::string_view bytes) {
+  using namespace std::string_view_literals;
+  if (starts_with(bytes, "\xFF\xD8\xFF"sv)) return "image/jpeg";
+  if (starts_with(bytes, "\x89PNG\r\n\x1A\n"sv)) return "image/png";
+  if (starts_with(bytes, "GIF87a"sv) || starts_with(bytes, "GIF89a"sv)) return "image/gif";
+  if (bytes.size() >= 12 && starts_with(bytes, "RIFF"sv) && starts_with(bytes, "WEBP"sv, 8)) return "image/webp";
+  if (starts_with(bytes, "%PDF-"sv)) return "application/pdf";
+  if (starts_with(bytes, "PK\x03\x04"sv)) return "application/zip";
+  return std::nullopt;
+}
+
+bool is_skipped_space(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 17> kExtensionTypes = {{
+    {"md", "text/markdown"},   {"markdown", "text/markdown"}, {"txt", "text/plain"},
+    {"text", "text/plain"},    {"csv", "text/csv"},           {"htm", "text/html"},
+    {"html", "text/html"},     {"json", "application/json"},  {"pdf", "application/pdf"},
+    {"zip", "application/zip"}, {"png", "image/png"},         {"jpg", "image/jpeg"},
+    {"jpeg", "image/jpeg"},    {"gif", "image/gif"},          {"webp", "image/webp"},
+    {"avif", "image/avif"},    {"svg", "image/svg+xml"},
+}};
+
+// The final component of a path: trailing "/" and "." components ignored;
+// none for "..", "/" or an empty path.
+std::optional<std::string_view> final_component(std::string_view path) {
+  while (!path.empty()) {
+    while (path.ends_with('/')) path.remove_suffix(1);
+    const auto slash = path.rfind('/');
+    const std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    if (last != ".") return last.empty() || last == ".." ? std::nullopt : std::optional(last);
+    path.remove_suffix(last.size());
+  }
+  return std::nullopt;
+}
+
+// The text after the last "." of the final component; none for a name whose
+// only "." is its first byte, and for an empty extension.
+std::optional<std::string> extension_of(std::string_view path) {
+  const auto name = final_component(path);
+  if (!name) return std::nullopt;
+  const auto dot = name->rfind('.');
+  if (dot == std::string_view::npos || dot == 0 || dot + 1 == name->size()) return std::nullopt;
+  const std::string_view extension = name->substr(dot + 1);
+  if (!is_valid_utf8(extension)) return std::nullopt;
+  std::string lower(extension);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+}  // namespace
+
+std::string make_multipart_boundary() {
+  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+  const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count();
+  return "----torv" + std::to_string(getpid()) + std::to_string(nanos < 0 ? 0 : nanos);
+}
+
+std::string multipart_quote(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '"': out += "\\\""; break;
+      case '\r': out += "%0D"; break;
+      case '\n': out += "%0A"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string multipart_body(const MultipartUpload& upload, std::string_view boundary) {
+  std::string body;
+  const auto opening = [&] {
+    body += "--";
+    body += boundary;
+    body += kCrlf;
+  };
+  for (const auto& [name, value] : upload.fields) {
+    opening();
+    body += "Content-Disposition: form-data; name=\"" + multipart_quote(name) + "\"";
+    body += kCrlf;
+    body += kCrlf;
+    body += value;
+    body += kCrlf;
+  }
+  opening();
+  body += "Content-Disposition: form-data; name=\"" + multipart_quote(upload.field_name) + "\"; filename=\"" +
+          multipart_quote(upload.file_name) + "\"; filename*=UTF-8''" + percent_encode(upload.file_name);
+  body += kCrlf;
+  body += "Content-Type: " + upload.content_type;
+  body += kCrlf;
+  body += kCrlf;
+  body += upload.bytes;
+  body += kCrlf;
+  body += "--";
+  body += boundary;
+  body += "--";
+  body += kCrlf;
+  return body;
+}
+
+Result<Json> post_multipart(const RemoteContext& ctx, std::string_view path, const MultipartUpload& upload) {
+  const std::string boundary = make_multipart_boundary();
+  HttpRequest request{"POST", service_url(ctx.api_url, path), service_headers(ctx), multipart_body(upload, boundary),
+                      std::nullopt};
+  request.headers.push_back({"Content-Type", "multipart/form-data; boundary=" + boundary});
+  return send_json_request(ctx, request);
+}
+
+Result<Json> post_multipart_with_fallback(const RemoteContext& ctx, const MultipartUpload& upload) {
+  return with_fallback("/api/cli/capture/file", "/v1/capture/file",
+                       [&](std::string_view path) { return post_multipart(ctx, path, upload); });
+}
+
+std::string detect_mime_type(std::string_view path, const std::optional<std::string>& mime_override,
+                             std::string_view bytes) {
+  if (mime_override) {
+    const std::string_view trimmed_override = trim_unicode(*mime_override);
+    if (!trimmed_override.empty()) return std::string(trimmed_override);
+  }
+  if (auto magic = magic_type(bytes)) return std::string(*magic);
+
+  std::size_t start = 0;
+  while (start < bytes.size() && is_skipped_space(bytes[start])) ++start;
+  const std::string_view rest = bytes.substr(start);
+  if (rest.substr(0, 128).find("<svg") != std::string_view::npos) return "image/svg+xml";
+  if (!rest.empty() && (rest.front() == '{' || rest.front() == '[')) return "application/json";
+
+  std::string result = is_valid_utf8(bytes) ? "text/plain" : "application/octet-stream";
+  if (auto extension = extension_of(path)) {
+    for (const auto& [listed, mime] : kExtensionTypes) {
+      if (listed == *extension) result = std::string(mime);
+    }
+  }
+  return result;
+}
+
+}  // namespace torv

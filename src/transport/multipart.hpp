@@ -1,0 +1,48 @@
+#pragma once
+// The multipart/form-data upload of a file, and the content type announced
+// for it.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "json/json.hpp"
+#include "runtime/cli_error.hpp"
+#include "runtime/remote_context.hpp"
+
+namespace torv {
+
+struct MultipartUpload {
+  std::string field_name;    // form field of the file part
+  std::string file_name;     // announced file name
+  std::string content_type;  // of the file part
+  std::string bytes;         // the whole file, sent unchanged
+  std::vector<std::pair<std::string, std::string>> fields;  // text fields sent before the file part
+};
+
+// "----torv", the process id and the wall clock in nanoseconds; new at every call.
+std::string make_multipart_boundary();
+
+// A name for a quoted Content-Disposition parameter: \ and " escaped with a
+// backslash, CR and LF written as %0D and %0A.
+std::string multipart_quote(std::string_view text);
+
+// The body bytes: each text field, then the file part, then the closing line.
+std::string multipart_body(const MultipartUpload& upload, std::string_view boundary);
+
+// One multipart POST to `path` with a fresh boundary; the answer is mapped as
+// every JSON answer.
+Result<Json> post_multipart(const RemoteContext& ctx, std::string_view path, const MultipartUpload& upload);
+
+// To "/api/cli/capture/file", and once more to "/v1/capture/file" when that
+// answers 404 or 405.
+Result<Json> post_multipart_with_fallback(const RemoteContext& ctx, const MultipartUpload& upload);
+
+// The content type of a file: a non-blank override (trimmed), else the file's
+// signature, SVG or JSON shape, else text/plain or application/octet-stream
+// refined by the extension of `path`.
+std::string detect_mime_type(std::string_view path, const std::optional<std::string>& mime_override,
+                             std::string_view bytes);
+
+}  // namespace torv
