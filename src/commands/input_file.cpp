@@ -37,8 +37,12 @@ std::string size_limit_text(std::size_t max_bytes) {
 }
 
 std::expected<std::string, std::string> read_input_file(const std::string& path, std::size_t max_bytes) {
-  const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Opened without blocking so that a named pipe with no writer cannot hold
+  // the command forever (it then reads as empty); reads block as usual.
+  const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) return std::unexpected(os_error_text(errno));
+  if (const int flags = ::fcntl(fd.get(), F_GETFL); flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) < 0)
+    return std::unexpected(os_error_text(errno));
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) return std::unexpected(os_error_text(errno));
   if (S_ISDIR(info.st_mode)) return std::unexpected(os_error_text(EISDIR));

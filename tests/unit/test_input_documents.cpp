@@ -99,6 +99,9 @@ TEST_F(InputDocumentTest, UpsertDocumentFailuresNameThePath) {
               "Invalid calendar events document " + file + ": expected a JSON object or array.")
         << scalar;
   }
+  const std::string fifo = path("pipe.json");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_TRUE(error_of(read_upsert_payload(fifo)).starts_with("Invalid JSON in " + fifo + ": parse error at line 1"));
   // Bytes of the path that are not UTF-8 are shown replaced.
   const std::string odd = path("odd\xFF.json");
   EXPECT_EQ(error_of(read_upsert_payload(odd)),
@@ -118,6 +121,9 @@ TEST_F(InputDocumentTest, CaptureFileChecksComeInOrder) {
   EXPECT_EQ(error_of(capture_error("/dev/null")), "Not a file: /dev/null");
   const std::string huge = sparse("huge.bin", kMaxCaptureFileBytes + 1);
   EXPECT_EQ(error_of(capture_error(huge)), "Failed to read file " + huge + ": the file is larger than 64 MiB");
+  const std::string fifo = path("pipe");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(error_of(capture_error(fifo)), "Not a file: " + fifo);
   const std::string dangling = path("dangling");
   fs::create_symlink(path("gone"), dangling);
   EXPECT_EQ(error_of(capture_error(dangling)), "File not found: " + dangling);
