@@ -31,14 +31,18 @@ Result<std::string> get_event(const Cli& cli, const StatusGetArgs& args) {
 
 // The document is read and parsed before the context, so a bad file is
 // reported before a missing token; the PUT is built here with the rules of
-// every JSON request.
-Result<std::string> upsert_events(const Cli& cli, const CalendarEventUpsertArgs& args) {
+// every JSON request. The context lives for this request only.
+Result<Json> put_events(const Cli& cli, const CalendarEventUpsertArgs& args) {
   auto payload = read_upsert_payload(expand_tilde(args.file));
   if (!payload) return std::unexpected(payload.error());
   auto context = remote_context_with_timeout(cli, /*velt_required=*/true, 30);
   if (!context) return std::unexpected(context.error());
   if (!payload->contains("velt_id")) (*payload)["velt_id"] = context->velt_id.value_or("");
-  auto reply = send_json_request(*context, json_request(*context, "PUT", kEventsPath, &*payload));
+  return send_json_request(*context, json_request(*context, "PUT", kEventsPath, &*payload));
+}
+
+Result<std::string> upsert_events(const Cli& cli, const CalendarEventUpsertArgs& args) {
+  auto reply = put_events(cli, args);
   if (!reply) return std::unexpected(reply.error());
   return render_reply(cli, {"calendar.events.upsert", "Events"}, *reply);
 }

@@ -22,14 +22,16 @@ struct Overloaded : F... {
 
 constexpr int kCaptureTimeoutSeconds = 30;
 
-Result<std::string> render_receipt(const Cli& cli, std::string_view label, Json reply, const CaptureContext& sent) {
-  Json receipt = normalize_capture_response(std::move(reply), sent);
-  return render_capture_enqueue_value(cli.effective_output(), label, std::move(receipt), normalize_tags);
-}
+// What a capture sent and what the service answered. The context, and for
+// a file its bytes, are released before the receipt is rendered.
+struct CaptureExchange {
+  Json reply;
+  CaptureContext sent;
+};
 
 // The context comes first: without a token or a velt id the text is not
 // looked at.
-Result<std::string> capture_text(const Cli& cli, const CaptureTextArgs& args) {
+Result<CaptureExchange> send_capture_text(const Cli& cli, const CaptureTextArgs& args) {
   auto context = remote_context_with_timeout(cli, /*velt_required=*/true, kCaptureTimeoutSeconds);
   if (!context) return std::unexpected(context.error());
   const std::string text = joined_words(args.text);
@@ -47,11 +49,10 @@ Result<std::string> capture_text(const Cli& cli, const CaptureTextArgs& args) {
   auto reply = with_fallback("/api/cli/capture/text", "/v1/capture/text",
                              [&](std::string_view path) { return post_json(*context, path, body); });
   if (!reply) return std::unexpected(reply.error());
-  return render_receipt(cli, "capture.text", std::move(*reply),
-                        CaptureContext{"text", velt_id, std::move(tags), {}, {}});
+  return CaptureExchange{std::move(*reply), CaptureContext{"text", velt_id, std::move(tags), {}, {}}};
 }
 
-Result<std::string> capture_file(const Cli& cli, const CaptureFileArgs& args) {
+Result<CaptureExchange> send_capture_file(const Cli& cli, const CaptureFileArgs& args) {
   auto context = remote_context_with_timeout(cli, /*velt_required=*/true, kCaptureTimeoutSeconds);
   if (!context) return std::unexpected(context.error());
   const std::string path = expand_tilde(args.path);
@@ -70,8 +71,15 @@ Result<std::string> capture_file(const Cli& cli, const CaptureFileArgs& args) {
 
   auto reply = post_multipart_with_fallback(*context, upload);
   if (!reply) return std::unexpected(reply.error());
-  CaptureContext sent{"file", context->velt_id.value_or(""), std::move(tags), upload.file_name, upload.content_type};
-  return render_receipt(cli, "capture.file", std::move(*reply), sent);
+  return CaptureExchange{std::move(*reply),
+                         CaptureContext{"file", context->velt_id.value_or(""), std::move(tags),
+                                        std::move(upload.file_name), std::move(upload.content_type)}};
+}
+
+Result<std::string> render_receipt(const Cli& cli, std::string_view label, Result<CaptureExchange> exchange) {
+  if (!exchange) return std::unexpected(exchange.error());
+  Json receipt = normalize_capture_response(std::move(exchange->reply), exchange->sent);
+  return render_capture_enqueue_value(cli.effective_output(), label, std::move(receipt), normalize_tags);
 }
 
 Result<std::string> capture_status(const Cli& cli, const StatusGetArgs& args) {
@@ -121,12 +129,13 @@ Result<std::vector<std::pair<std::string, std::string>>> capture_upload_fields(
 
 Result<std::string> run_capture(const Cli& cli, const CaptureCommands& command) {
   using C = CaptureCommands;
-  return std::visit(Overloaded{
-                        [&](const C::Text& c) { return capture_text(cli, c.args); },
-                        [&](const C::File& c) { return capture_file(cli, c.args); },
-                        [&](const C::Status& c) { return capture_status(cli, c.args); },
-                    },
-                    command.choice);
+  return std::visit(
+      Overloaded{
+          [&](const C::Text& c) { return render_receipt(cli, "capture.text", send_capture_text(cli, c.args)); },
+          [&](const C::File& c) { return render_receipt(cli, "capture.file", send_capture_file(cli, c.args)); },
+          [&](const C::Status& c) { return capture_status(cli, c.args); },
+      },
+      command.choice);
 }
 
 }  // namespace torv
