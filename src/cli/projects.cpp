@@ -1,10 +1,71 @@
 #include "cli/projects.hpp"
 
+#include "cli/shared_args_grammar.hpp"
+
 namespace torv::cli {
 
 template <>
+std::span<const Field<ProjectCreateArgs>> record_fields<ProjectCreateArgs>() {
+  using R = ProjectCreateArgs;
+  static constexpr Field<R> rows[] = {
+      words("title", "TITLE", &R::title),
+      optional_text("summary", "TEXT", &R::summary),
+      text_with_default("status", "STATUS", &R::status, "active"),
+      text_with_default("visibility", "VISIBILITY", &R::visibility, "private"),
+      repeated_text("tags", "TAG", &R::tags).named("tag"),
+      optional_text("source_type", "TYPE", &R::source_type),
+      optional_text("source_id", "ID", &R::source_id),
+      flatten(&R::agent),
+  };
+  return rows;
+}
+
+template <>
+std::span<const Field<ProjectListArgs>> record_fields<ProjectListArgs>() {
+  using R = ProjectListArgs;
+  static constexpr Field<R> rows[] = {
+      repeated_text("status", "STATUS", &R::status),
+      repeated_text("visibility", "VISIBILITY", &R::visibility),
+      optional_text("query", "TEXT", &R::query),
+      flag("include_archived", &R::include_archived),
+      unsigned_count("limit", "N", &R::limit, "50"),
+      unsigned_count("offset", "N", &R::offset, "0"),
+  };
+  return rows;
+}
+
+template <>
+std::span<const Field<ProjectUpdateArgs>> record_fields<ProjectUpdateArgs>() {
+  using R = ProjectUpdateArgs;
+  static constexpr Field<R> rows[] = {
+      positional("id", "PROJECT_ID", &R::id),
+      optional_text("title", "TITLE", &R::title),
+      optional_text("summary", "TEXT", &R::summary),
+      optional_text("status", "STATUS", &R::status),
+      optional_text("visibility", "VISIBILITY", &R::visibility),
+      repeated_text("tags", "TAG", &R::tags).named("tag"),
+      flatten(&R::agent),
+  };
+  return rows;
+}
+
+template <>
+std::span<const Field<ProjectArchiveArgs>> record_fields<ProjectArchiveArgs>() {
+  static constexpr auto rows = id_confirm_write_fields<ProjectArchiveArgs>("PROJECT_ID");
+  return rows;
+}
+
+template <>
 std::span<const SubcommandRow<ProjectCommands>> subcommand_rows<ProjectCommands>() {
-  return {};
+  using S = ProjectCommands;
+  static constexpr SubcommandRow<S> rows[] = {
+      subcommand<S, S::Create>("create", "Create a canonical project."),
+      subcommand<S, S::List>("list", "List canonical projects."),
+      subcommand<S, S::Get>("get", "Fetch a canonical project."),
+      subcommand<S, S::Update>("update", "Update a canonical project."),
+      subcommand<S, S::Archive>("archive", "Archive a canonical project."),
+  };
+  return rows;
 }
 
 }  // namespace torv::cli

@@ -1,10 +1,52 @@
 #include "cli/source_links.hpp"
 
+#include "cli/shared_args_grammar.hpp"
+
 namespace torv::cli {
 
 template <>
+std::span<const Field<SourceLinkAddArgs>> record_fields<SourceLinkAddArgs>() {
+  using R = SourceLinkAddArgs;
+  static constexpr Field<R> rows[] = {
+      required_text("target_type", "TYPE", &R::target_type),
+      required_text("target_id", "ID", &R::target_id),
+      required_text("source_type", "TYPE", &R::source_type),
+      required_text("source_id", "ID", &R::source_id),
+      optional_text("label", "LABEL", &R::label),
+      optional_text("url", "URL", &R::url),
+      flatten(&R::agent),
+  };
+  return rows;
+}
+
+template <>
+std::span<const Field<SourceLinkListArgs>> record_fields<SourceLinkListArgs>() {
+  using R = SourceLinkListArgs;
+  static constexpr Field<R> rows[] = {
+      optional_text("target_type", "TYPE", &R::target_type),
+      optional_text("target_id", "ID", &R::target_id),
+      flag("include_removed", &R::include_removed),
+      unsigned_count("limit", "N", &R::limit, "100"),
+      unsigned_count("offset", "N", &R::offset, "0"),
+  };
+  return rows;
+}
+
+template <>
+std::span<const Field<SourceLinkRemoveArgs>> record_fields<SourceLinkRemoveArgs>() {
+  static constexpr auto rows = id_confirm_write_fields<SourceLinkRemoveArgs>("SOURCE_LINK_ID");
+  return rows;
+}
+
+template <>
 std::span<const SubcommandRow<SourceLinkCommands>> subcommand_rows<SourceLinkCommands>() {
-  return {};
+  using S = SourceLinkCommands;
+  static constexpr SubcommandRow<S> rows[] = {
+      subcommand<S, S::Add>("add", "Add a canonical source link."),
+      subcommand<S, S::List>("list", "List canonical source links."),
+      subcommand<S, S::Remove>("remove", "Remove a canonical source link."),
+  };
+  return rows;
 }
 
 }  // namespace torv::cli

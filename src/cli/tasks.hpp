@@ -1,19 +1,115 @@
 #pragma once
-// Grammar of the `tasks` commands (not built yet).
+// Grammar of the `tasks` commands: create, list, get, update, complete,
+// delegate and attach-source.
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <variant>
+#include <vector>
 
 #include "cli/record.hpp"
+#include "cli/shared_args.hpp"
 
 namespace torv {
 
+struct TaskCreateArgs {
+  std::vector<std::string> title;
+  std::optional<std::string> description;
+  std::string status;
+  std::string priority;
+  std::optional<std::string> project_id;
+  std::optional<std::string> due_at;
+  std::optional<std::string> start_at;
+  std::optional<std::string> timezone;
+  std::optional<std::string> recurrence;
+  std::optional<std::string> assignee_user_id;
+  std::string visibility;
+  std::optional<std::string> stale_at;
+  std::vector<std::string> tags;
+  std::optional<std::string> source_type;
+  std::optional<std::string> source_id;
+  AgentWriteArgs agent;
+};
+
+struct TaskListArgs {
+  std::vector<std::string> status;
+  std::optional<std::string> due_before;
+  std::optional<std::string> due_after;
+  std::optional<std::string> stale_before;
+  std::optional<std::string> project_id;
+  std::optional<std::string> assignee_user_id;
+  std::vector<std::string> tags;
+  std::uint64_t limit = 0;
+  std::uint64_t offset = 0;
+};
+
+struct TaskUpdateArgs {
+  std::string id;
+  std::optional<std::string> title;
+  std::optional<std::string> description;
+  std::optional<std::string> status;
+  std::optional<std::string> priority;
+  std::optional<std::string> project_id;
+  std::optional<std::string> due_at;
+  std::optional<std::string> start_at;
+  std::optional<std::string> timezone;
+  std::optional<std::string> recurrence;
+  std::optional<std::string> assignee_user_id;
+  std::optional<std::string> stale_at;
+  std::vector<std::string> tags;
+  AgentWriteArgs agent;
+};
+
+struct TaskCompleteArgs {
+  std::string id;
+  std::optional<std::string> note;
+  AgentWriteArgs agent;
+};
+
+struct TaskDelegateArgs {
+  std::string id;
+  std::optional<std::string> to_agent;
+  std::optional<std::string> to_user;
+  std::optional<std::string> to_contact;
+  std::optional<std::string> note;
+  AgentWriteArgs agent;
+};
+
+struct TaskAttachSourceArgs {
+  std::string id;
+  std::string source_type;
+  std::string source_id;
+  std::optional<std::int64_t> span_start;
+  std::optional<std::int64_t> span_end;
+  AgentWriteArgs agent;
+};
+
 struct TaskCommands {
-  struct Placeholder {};
-  std::variant<Placeholder> choice;
+  struct Create { TaskCreateArgs args; };
+  struct List { TaskListArgs args; };
+  struct Get { StatusGetArgs args; };
+  struct Update { TaskUpdateArgs args; };
+  struct Complete { TaskCompleteArgs args; };
+  struct Delegate { TaskDelegateArgs args; };
+  struct AttachSource { TaskAttachSourceArgs args; };
+  std::variant<Create, List, Get, Update, Complete, Delegate, AttachSource> choice;
 };
 
 }  // namespace torv
 
 namespace torv::cli {
+template <>
+std::span<const Field<TaskCreateArgs>> record_fields<TaskCreateArgs>();
+template <>
+std::span<const Field<TaskListArgs>> record_fields<TaskListArgs>();
+template <>
+std::span<const Field<TaskUpdateArgs>> record_fields<TaskUpdateArgs>();
+template <>
+std::span<const Field<TaskCompleteArgs>> record_fields<TaskCompleteArgs>();
+template <>
+std::span<const Field<TaskDelegateArgs>> record_fields<TaskDelegateArgs>();
+template <>
+std::span<const Field<TaskAttachSourceArgs>> record_fields<TaskAttachSourceArgs>();
 template <>
 std::span<const SubcommandRow<TaskCommands>> subcommand_rows<TaskCommands>();
 }  // namespace torv::cli

@@ -1,9 +1,94 @@
 #include "commands/assertions.hpp"
 
-namespace torv {
+#include <utility>
 
-Result<std::string> run_assertions(const Cli&, const AssertionCommands&) {
-  return std::unexpected(CliError("this command is not available yet", exit_status::kFailure));
+#include "commands/branch.hpp"
+#include "commands/payload.hpp"
+
+namespace torv {
+namespace {
+
+constexpr std::string_view kAssertionPrefix = "/api/cli/assertions/";
+constexpr OutputName kAssertion{"assertions.get", "Assertion"};
+
+template <class... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
+
+Result<std::string> list_assertions(const Cli& cli, const AssertionListArgs& a) {
+  if (auto ok = require(a.limit != 0, "--limit must be at least 1."); !ok) return std::unexpected(ok.error());
+  QueryPairs pairs;
+  push_required_query(pairs, "kind", a.kind);
+  push_repeated_query(pairs, "status", a.status);
+  push_optional_query(pairs, "project_id", a.project_id);
+  push_count_query(pairs, "limit", a.limit);
+  push_count_query(pairs, "offset", a.offset);
+  return get_and_render(cli, {"assertions.list", "Assertions"}, "/api/cli/assertions", pairs);
+}
+
+Result<std::string> post_review(const Cli& cli, std::string_view label, const std::string& id,
+                                std::string_view action, Json body, const AgentWriteArgs& agent) {
+  if (auto ok = insert_agent_write_fields(body, agent); !ok) return std::unexpected(ok.error());
+  return post_and_render(cli, {label, "Assertion"}, id_path(kAssertionPrefix, id, action), std::move(body));
+}
+
+Result<std::string> confirm_assertion(const Cli& cli, const AssertionConfirmArgs& a) {
+  Json body = Json::object();
+  insert_optional_string(body, "project_id", a.project_id);
+  insert_optional_string(body, "title", a.title);
+  insert_optional_string(body, "summary", a.summary);
+  insert_optional_string(body, "status", a.status);
+  insert_optional_string(body, "visibility", a.visibility);
+  insert_optional_string(body, "reason", a.reason);
+  return post_review(cli, "assertions.confirm", a.id, "/confirm", std::move(body), a.agent);
+}
+
+Result<std::string> deny_assertion(const Cli& cli, const AssertionDenyArgs& a) {
+  Json body = Json::object();
+  insert_optional_string(body, "reason", a.reason);
+  return post_review(cli, "assertions.deny", a.id, "/deny", std::move(body), a.agent);
+}
+
+// `merge` and `attach` differ only in the last path segment; both answer
+// under the merge label.
+Result<std::string> merge_assertion(const Cli& cli, const AssertionMergeArgs& a, std::string_view action) {
+  Json body = Json::object();
+  body["target_project_id"] = a.target_project_id;
+  body["merge_mode"] = a.merge_mode;
+  insert_optional_string(body, "title", a.title);
+  insert_optional_string(body, "summary", a.summary);
+  insert_optional_string(body, "status", a.status);
+  insert_optional_string(body, "visibility", a.visibility);
+  insert_optional_string(body, "reason", a.reason);
+  return post_review(cli, "assertions.merge", a.id, action, std::move(body), a.agent);
+}
+
+Result<std::string> delegate_assertion(const Cli& cli, const AssertionDelegateArgs& a) {
+  Json body = Json::object();
+  insert_optional_string(body, "to_agent", a.to_agent);
+  insert_optional_string(body, "to_user", a.to_user);
+  insert_optional_string(body, "note", a.note);
+  return post_review(cli, "assertions.delegate", a.id, "/delegate", std::move(body), a.agent);
+}
+
+}  // namespace
+
+Result<std::string> run_assertions(const Cli& cli, const AssertionCommands& command) {
+  using C = AssertionCommands;
+  return std::visit(
+      Overloaded{
+          [&](const C::List& c) { return list_assertions(cli, c.args); },
+          [&](const C::Get& c) {
+            return get_and_render(cli, kAssertion, id_path(kAssertionPrefix, c.args.id), QueryPairs{});
+          },
+          [&](const C::Confirm& c) { return confirm_assertion(cli, c.args); },
+          [&](const C::Deny& c) { return deny_assertion(cli, c.args); },
+          [&](const C::Merge& c) { return merge_assertion(cli, c.args, "/merge"); },
+          [&](const C::Attach& c) { return merge_assertion(cli, c.args, "/attach"); },
+          [&](const C::Delegate& c) { return delegate_assertion(cli, c.args); },
+      },
+      command.choice);
 }
 
 }  // namespace torv

@@ -1,5 +1,6 @@
 #pragma once
-// Execution of the `contacts` commands.
+// Execution of the `contacts` commands: people (create, list, get, note add),
+// organisations (create, list, get), contact source links and open loops.
 #include <string>
 
 #include "cli/root.hpp"

@@ -1,5 +1,6 @@
 #pragma once
-// Execution of the `preferences` commands.
+// The preferences executor: set, list, resolve, get, confirm, revoke and
+// evidence of the scoped preferences the service keeps in the current velt.
 #include <string>
 
 #include "cli/root.hpp"
@@ -7,6 +8,13 @@
 
 namespace torv {
 
-Result<std::string> run_preferences(const Cli& cli, const PreferenceCommands& command);
+// Carries out one `preferences` command: its checks, one request, and the
+// reply rendered in the output mode computed after it arrived.
+Result<std::string> render_preference_command(const Cli& cli, const PreferenceCommands& command);
+
+// The dispatcher's entry for the family; the same as render_preference_command.
+inline Result<std::string> run_preferences(const Cli& cli, const PreferenceCommands& command) {
+  return render_preference_command(cli, command);
+}
 
 }  // namespace torv

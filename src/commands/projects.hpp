@@ -1,12 +1,17 @@
 #pragma once
-// Execution of the `projects` commands.
+// Execution of the `projects` commands: create, list, get, update, archive.
 #include <string>
 
 #include "cli/root.hpp"
+#include "json/json.hpp"
 #include "runtime/cli_error.hpp"
 
 namespace torv {
 
 Result<std::string> run_projects(const Cli& cli, const ProjectCommands& command);
+
+// {"confirm": true|false} with the write context: the body of the
+// "id, --confirm" commands (`projects archive`, `source-links remove`).
+Result<Json> confirm_body(bool confirm, const AgentWriteArgs& agent);
 
 }  // namespace torv

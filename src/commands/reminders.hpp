@@ -1,5 +1,6 @@
 #pragma once
-// Execution of the `reminders` commands.
+// Execution of the `reminders` commands: create, list, due-soon, snooze,
+// complete, dismiss.
 #include <string>
 
 #include "cli/root.hpp"

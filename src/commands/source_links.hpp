@@ -1,5 +1,5 @@
 #pragma once
-// Execution of the `source-links` commands.
+// Execution of the `source-links` commands: add, list, remove.
 #include <string>
 
 #include "cli/root.hpp"

@@ -1,9 +1,225 @@
 #include "commands/task_assertions.hpp"
 
-namespace torv {
+#include <fcntl.h>
+#include <unistd.h>
 
-Result<std::string> run_task_assertions(const Cli&, const TaskAssertionCommands&) {
-  return std::unexpected(CliError("this command is not available yet", exit_status::kFailure));
+#include <cerrno>
+#include <cstddef>
+#include <system_error>
+#include <utility>
+
+#include "commands/branch.hpp"
+#include "commands/payload.hpp"
+#include "runtime/config.hpp"
+#include "runtime/text.hpp"
+
+namespace torv {
+namespace {
+
+constexpr std::string_view kAssertionPrefix = "/api/cli/task-assertions/";
+constexpr OutputName kAssertion{"task_assertions.get", "Assertion"};
+
+// A review document is a list of review actions; anything near this size is
+// a mistake (a wrong file or an endless stream), not a document.
+constexpr std::size_t kMaxBulkReviewBytes = std::size_t{16} * 1024 * 1024;
+
+template <class... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
+
+std::string os_error_text(int error) { return std::error_code(error, std::generic_category()).message(); }
+
+// All of `fd` as UTF-8 text, or why it could not be read.
+std::expected<std::string, std::string> read_document(int fd) {
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(os_error_text(errno));
+    }
+    if (count == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(count));
+    if (bytes.size() > kMaxBulkReviewBytes) return std::unexpected(std::string("input is larger than 16 MiB"));
+  }
+  if (!is_valid_utf8(bytes)) return std::unexpected(std::string("stream did not contain valid UTF-8"));
+  return bytes;
+}
+
+Result<std::string> read_bulk_review_text(const TaskAssertionBulkReviewArgs& a) {
+  if (a.stdin) {
+    auto text = read_document(STDIN_FILENO);
+    if (!text) return std::unexpected(CliError::usage("Failed to read stdin: " + text.error()));
+    return std::move(*text);
+  }
+  const std::string path = expand_tilde(*a.input);
+  const auto failed = [&](const std::string& why) {
+    return std::unexpected(CliError::usage("Failed to read " + lossy_utf8(path) + ": " + why));
+  };
+  // open() succeeds on a directory; read() then fails with EISDIR.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return failed(os_error_text(errno));
+  auto text = read_document(fd);
+  ::close(fd);
+  if (!text) return failed(text.error());
+  return std::move(*text);
+}
+
+// Why `text` is not a JSON document, with line and column where the reader
+// gives them.
+std::string json_error_text(const std::string& text) {
+  if (text.starts_with("\xEF\xBB\xBF")) return "byte-order mark at line 1, column 1";
+  if (json_nesting_depth(text) > kMaxJsonDepth)
+    return "arrays and objects nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+  try {
+    [[maybe_unused]] const Json parsed = Json::parse(text);
+  } catch (const Json::exception& e) {
+    std::string what = e.what();
+    // Drop the library's "[json.exception.parse_error.101] " tag, and the
+    // text it last read: the document may be a wrong file holding secrets.
+    if (what.starts_with("[")) {
+      if (const auto end = what.find("] "); end != std::string::npos) what.erase(0, end + 2);
+    }
+    if (const auto echo = what.find("; last read:"); echo != std::string::npos) what.erase(echo);
+    return what;
+  }
+  return "not a JSON document";
+}
+
+Result<Json> parse_bulk_review_document(const std::string& text) {
+  auto document = parse_json_limited(text);
+  if (!document) return std::unexpected(CliError::usage("Invalid JSON for bulk review: " + json_error_text(text)));
+  return std::move(*document);
+}
+
+// An array is the list of operations; an object must carry "operations"
+// itself (whatever its value) and is sent whole.
+Result<Json> bulk_review_payload(Json document) {
+  if (document.is_array()) {
+    Json payload = Json::object();
+    payload["operations"] = std::move(document);
+    return payload;
+  }
+  if (document.is_object() && document.contains("operations")) return document;
+  return std::unexpected(
+      CliError::usage("Bulk review input must be a JSON array or an object with an operations field."));
+}
+
+Result<std::string> bulk_review(const Cli& cli, const TaskAssertionBulkReviewArgs& a) {
+  if (auto ok = require(a.input.has_value() != a.stdin,
+                        "task-assertions bulk-review requires exactly one of --input or --stdin.");
+      !ok)
+    return std::unexpected(ok.error());
+  auto text = read_bulk_review_text(a);
+  if (!text) return std::unexpected(text.error());
+  auto document = parse_bulk_review_document(*text);
+  if (!document) return std::unexpected(document.error());
+  auto payload = bulk_review_payload(std::move(*document));
+  if (!payload) return std::unexpected(payload.error());
+  // Options given with a value replace the document's own keys.
+  if (auto ok = insert_agent_write_fields(*payload, a.agent); !ok) return std::unexpected(ok.error());
+  return post_and_render(cli, {"task_assertions.bulk_review", "Assertions"}, "/api/cli/task-assertions/bulk-review",
+                         std::move(*payload));
+}
+
+Result<std::string> list_task_assertions(const Cli& cli, const TaskAssertionListArgs& a) {
+  if (auto ok = require(a.limit != 0, "--limit must be at least 1."); !ok) return std::unexpected(ok.error());
+  QueryPairs pairs;
+  push_repeated_query(pairs, "status", a.status);
+  push_optional_query(pairs, "asserted_by", a.asserted_by);
+  if (a.confidence_gte) push_required_query(pairs, "confidence_gte", format_query_double(*a.confidence_gte));
+  push_optional_query(pairs, "project_id", a.project_id);
+  push_optional_query(pairs, "project_assertion_id", a.project_assertion_id);
+  push_optional_query(pairs, "source_type", a.source_type);
+  push_optional_query(pairs, "due_before", a.due_before);
+  push_count_query(pairs, "limit", a.limit);
+  push_count_query(pairs, "offset", a.offset);
+  return get_and_render(cli, {"task_assertions.list", "Assertions"}, "/api/cli/task-assertions", pairs);
+}
+
+Result<std::string> post_review(const Cli& cli, std::string_view label, const std::string& id,
+                                std::string_view action, Json body, const AgentWriteArgs& agent) {
+  if (auto ok = insert_agent_write_fields(body, agent); !ok) return std::unexpected(ok.error());
+  return post_and_render(cli, {label, "Assertion"}, id_path(kAssertionPrefix, id, action), std::move(body));
+}
+
+Result<std::string> confirm(const Cli& cli, const TaskAssertionConfirmArgs& a) {
+  Json body = Json::object();
+  if (auto overrides = task_assertion_overrides_payload(a.overrides, true))
+    body["promotion_overrides"] = std::move(*overrides);
+  insert_optional_string(body, "reason", a.reason);
+  insert_optional_string(body, "note", a.note);
+  return post_review(cli, "task_assertions.confirm", a.id, "/confirm", std::move(body), a.agent);
+}
+
+Result<std::string> deny(const Cli& cli, const TaskAssertionDenyArgs& a) {
+  Json body = Json::object();
+  insert_optional_string(body, "reason", a.reason);
+  insert_optional_string(body, "note", a.note);
+  return post_review(cli, "task_assertions.deny", a.id, "/deny", std::move(body), a.agent);
+}
+
+Result<std::string> merge(const Cli& cli, const TaskAssertionMergeArgs& a) {
+  Json body = Json::object();
+  body["task_id"] = a.task_id;  // the merge target, sent as given
+  if (auto overrides = task_assertion_overrides_payload(a.overrides, false))
+    body["merge_overrides"] = std::move(*overrides);
+  insert_optional_string(body, "reason", a.reason);
+  insert_optional_string(body, "note", a.note);
+  return post_review(cli, "task_assertions.merge", a.id, "/merge", std::move(body), a.agent);
+}
+
+Result<std::string> delegate(const Cli& cli, const TaskAssertionDelegateArgs& a) {
+  // Presence, not content: a blank target passes and is then left out.
+  if (auto ok = require(a.to_agent || a.to_user, "task-assertions delegate requires --to-agent or --to-user."); !ok)
+    return std::unexpected(ok.error());
+  Json body = Json::object();
+  insert_optional_string(body, "to_agent", a.to_agent);
+  insert_optional_string(body, "to_user", a.to_user);
+  insert_optional_string(body, "note", a.note);
+  return post_review(cli, "task_assertions.delegate", a.id, "/delegate", std::move(body), a.agent);
+}
+
+Result<std::string> attach_project(const Cli& cli, const TaskAssertionAttachProjectArgs& a) {
+  const bool project_flag = a.project_id || a.project_assertion_id;
+  if (auto ok = require(!(a.clear && project_flag),
+                        "task-assertions attach-project does not allow --clear with project flags.");
+      !ok)
+    return std::unexpected(ok.error());
+  if (auto ok = require(a.clear || project_flag,
+                        "task-assertions attach-project requires --project-id, --project-assertion-id, or --clear.");
+      !ok)
+    return std::unexpected(ok.error());
+  Json body = Json::object();
+  if (a.clear) {
+    body["clear"] = true;
+  } else {
+    insert_optional_string(body, "project_id", a.project_id);
+    insert_optional_string(body, "project_assertion_id", a.project_assertion_id);
+  }
+  return post_review(cli, "task_assertions.attach_project", a.id, "/attach-project", std::move(body), a.agent);
+}
+
+}  // namespace
+
+Result<std::string> run_task_assertions(const Cli& cli, const TaskAssertionCommands& command) {
+  using C = TaskAssertionCommands;
+  return std::visit(
+      Overloaded{
+          [&](const C::List& c) { return list_task_assertions(cli, c.args); },
+          [&](const C::Get& c) {
+            return get_and_render(cli, kAssertion, id_path(kAssertionPrefix, c.args.id), QueryPairs{});
+          },
+          [&](const C::Confirm& c) { return confirm(cli, c.args); },
+          [&](const C::Deny& c) { return deny(cli, c.args); },
+          [&](const C::Merge& c) { return merge(cli, c.args); },
+          [&](const C::Delegate& c) { return delegate(cli, c.args); },
+          [&](const C::AttachProject& c) { return attach_project(cli, c.args); },
+          [&](const C::BulkReview& c) { return bulk_review(cli, c.args); },
+      },
+      command.choice);
 }
 
 }  // namespace torv

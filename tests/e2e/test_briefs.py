@@ -3,7 +3,7 @@ the body, and the generic rendering of the reply."""
 
 import unittest
 
-from command_cases import CommandCaseTest, reply_rule, send
+from exchange_cases import CommandCaseTest, reply_rule, send
 
 BRIEF = {"brief": {"id": "b1", "title": "Morning", "status": "ready"}, "sections": [{"h": "x"}]}
 BRIEF_HUMAN = "Brief result ready.\nID: b1\nName: Morning\nStatus: ready\n"

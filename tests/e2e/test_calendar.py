@@ -4,7 +4,7 @@ meeting preparation."""
 
 import unittest
 
-from command_cases import CommandCaseTest, get, reply_rule, send
+from exchange_cases import CommandCaseTest, get, reply_rule, send
 
 NOT_AUTHENTICATED = "Not authenticated. Use `torv auth login --access-token <token>` or set TORV_TOKEN."
 EVENTS = "/api/cli/calendar/events"

@@ -5,7 +5,7 @@ path, and the completed capture receipt in every output mode."""
 import re
 import unittest
 
-from command_cases import (CommandCaseTest, file_part, multipart, reply_rule, send, text_part)
+from exchange_cases import (CommandCaseTest, file_part, multipart, reply_rule, send, text_part)
 
 NOT_AUTHENTICATED = "Not authenticated. Use `torv auth login --access-token <token>` or set TORV_TOKEN."
 MISSING_VELT = "Missing velt context. Pass --velt-id, set TORV_VELT_ID, or store velt_id in the selected profile."

@@ -3,7 +3,7 @@ fallback path, and the status summary in every output mode."""
 
 import unittest
 
-from command_cases import CommandCaseTest, get, reply_rule
+from exchange_cases import CommandCaseTest, get, reply_rule
 
 NOT_AUTHENTICATED = "Not authenticated. Use `torv auth login --access-token <token>` or set TORV_TOKEN."
 
