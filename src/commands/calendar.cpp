@@ -84,11 +84,6 @@ Result<Json> read_upsert_payload(const std::string& path) {
     return std::unexpected(CliError::usage("Failed to read " + shown + ": stream did not contain valid UTF-8"));
   auto document = parse_input_json(*text);
   if (!document) return std::unexpected(CliError::usage("Invalid JSON in " + shown + ": " + document.error()));
-  // A lone string, number, boolean or null is no calendar document: refused
-  // here rather than sent as a list of one odd event.
-  if (!document->is_object() && !document->is_array())
-    return std::unexpected(
-        CliError::usage("Invalid calendar events document " + shown + ": expected a JSON object or array."));
   return shape_upsert_payload(std::move(*document));
 }
 

@@ -93,11 +93,11 @@ TEST_F(InputDocumentTest, UpsertDocumentFailuresNameThePath) {
   const std::string deep = write("deep.json", std::string(200, '[') + std::string(200, ']'));
   EXPECT_EQ(error_of(read_upsert_payload(deep)),
             "Invalid JSON in " + deep + ": arrays and objects nest deeper than 128 levels");
+  // A lone scalar is wrapped as a list of one event, like an object without "events".
   for (const std::string scalar : {"\"x\"", "42", "true", "null"}) {
-    const std::string file = write("scalar.json", scalar);
-    EXPECT_EQ(error_of(read_upsert_payload(file)),
-              "Invalid calendar events document " + file + ": expected a JSON object or array.")
-        << scalar;
+    auto payload = read_upsert_payload(write("scalar.json", scalar));
+    ASSERT_TRUE(payload.has_value()) << scalar;
+    EXPECT_EQ(*payload, Json({{"events", Json::array({Json::parse(scalar)})}})) << scalar;
   }
   const std::string fifo = path("pipe.json");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
