@@ -76,6 +76,8 @@ class CalendarEventsTest(CommandCaseTest):
                         {"events": [{"id": "e1"}, {"id": "e2", "title": "Caf\u00e9"}], "velt_id": "velt-1"}),
             upsert_case("one event object is wrapped", b'{"title": "Board", "id": "e1"}\n',
                         {"events": [{"id": "e1", "title": "Board"}], "velt_id": "velt-1"}, modes=["json"]),
+            upsert_case("a lone value is wrapped as one event", b'"e1"',
+                        {"events": ["e1"], "velt_id": "velt-1"}, modes=["json"]),
             upsert_case("events and an own velt id are kept", b'{"events": {"x": 1}, "velt_id": null, "note": 1}',
                         {"events": {"x": 1}, "note": 1, "velt_id": None}, modes=["json"]),
             {
@@ -102,9 +104,6 @@ class CalendarEventsTest(CommandCaseTest):
                              "Failed to read {HOME}/in/events.json: stream did not contain valid UTF-8"),
             refused_document("nested too deeply", b"[" * 200 + b"]" * 200,
                              "Invalid JSON in {HOME}/in/events.json: arrays and objects nest deeper than 128 levels"),
-            refused_document("a lone value", b'"e1"',
-                             "Invalid calendar events document {HOME}/in/events.json: expected a JSON object or "
-                             "array."),
             refused_document("empty file", b"",
                              "Invalid JSON in {HOME}/in/events.json: parse error at line 1, column 1: syntax error "
                              "while parsing value - unexpected end of input; expected '[', '{', or a literal"),
