@@ -1,5 +1,7 @@
 #pragma once
-// Grammar of the `search` and `ask` commands (not built yet).
+// Grammar of the `search` and `ask` commands.
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,10 @@ namespace torv {
 
 struct SearchArgs {
   std::vector<std::string> query;
+  std::uint64_t top_k = 10;
+  std::vector<std::string> filters;
+  std::optional<std::string> date_from;
+  std::optional<std::string> date_to;
 };
 
 struct AskArgs {

@@ -1,9 +1,241 @@
 #include "commands/auth.hpp"
 
-namespace torv {
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <span>
+#include <string_view>
 
-Result<std::string> run_auth(const Cli&, const AuthCommands&) {
-  return std::unexpected(CliError("this command is not available yet", exit_status::kFailure));
+#include "json/json.hpp"
+#include "output/version.hpp"
+#include "runtime/config.hpp"
+#include "runtime/settings.hpp"
+#include "runtime/text.hpp"
+
+namespace torv {
+namespace {
+
+constexpr std::string_view kDeviceFlowMessage =
+    "Device flow is not supported for this client. Browser login is not yet wired in the Brisk CLI. Use "
+    "`torv auth login --access-token <token>` or set TORV_TOKEN for non-interactive commands.";
+
+// The identity provider's customary variables, in the order they are tried.
+constexpr std::string_view kDomainVariables[] = {"TORV_AUTH0_DOMAIN", "AUTH0_DOMAIN", "NEXT_PUBLIC_AUTH0_DOMAIN"};
+constexpr std::string_view kClientIdVariables[] = {"TORV_AUTH0_CLIENT_ID", "AUTH0_CLI_CLIENT_ID",
+                                                   "AUTH0_MCP_CLIENT_ID", "NEXT_PUBLIC_AUTH0_CLIENT_ID",
+                                                   "AUTH0_CLIENT_ID"};
+constexpr std::string_view kAudienceVariables[] = {"TORV_AUTH0_AUDIENCE", "AUTH0_AUDIENCE",
+                                                   "NEXT_PUBLIC_AUTH0_AUDIENCE"};
+constexpr std::string_view kTokenVariables[] = {"TORV_API_KEY", "AUTH0_ACCESS_TOKEN"};
+
+// A variable counts when it is set, valid UTF-8 and not empty; it is not trimmed.
+std::optional<std::string> env_value(std::string_view name) {
+  const char* raw = std::getenv(std::string(name).c_str());
+  if (raw == nullptr || *raw == '\0' || !is_valid_utf8(raw)) return std::nullopt;
+  return std::string(raw);
+}
+
+std::optional<std::string> first_env_value(std::span<const std::string_view> names) {
+  for (const auto name : names)
+    if (auto value = env_value(name)) return value;
+  return std::nullopt;
+}
+
+// One identity provider setting: the option (when it has one) counts whenever
+// given, then the variables, then the stored value whenever present, then the
+// built-in default.
+std::string resolve_setting(const std::optional<std::string>& option, std::span<const std::string_view> variables,
+                            const std::optional<std::string>& stored, std::string_view fallback) {
+  if (option) return *option;
+  if (auto value = first_env_value(variables)) return *value;
+  if (stored) return *stored;
+  return std::string(fallback);
+}
+
+// The stored setting `member` of a profile's auth_settings, if any.
+std::optional<std::string> stored_setting(const ProfileConfig* profile,
+                                          std::optional<std::string> AuthSettings::*member) {
+  if (profile == nullptr || !profile->auth_settings) return std::nullopt;
+  return (*profile->auth_settings).*member;
+}
+
+// The --api-url value, except that the built-in default gives way to the
+// profile's api_url.
+std::string resolve_api_url(const Cli& cli, const ProfileConfig* profile) {
+  if (cli.api_url == kDefaultApiUrl && profile != nullptr && profile->api_url) return *profile->api_url;
+  return cli.api_url;
+}
+
+// --velt-id whenever given (even empty), else the profile's velt_id.
+std::optional<std::string> resolve_velt_id(const Cli& cli, const ProfileConfig* profile) {
+  if (cli.velt_id) return cli.velt_id;
+  if (profile != nullptr) return profile->velt_id;
+  return std::nullopt;
+}
+
+std::int64_t now_seconds() {
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  return seconds < 0 ? 0 : static_cast<std::int64_t>(seconds);
+}
+
+template <class T>
+OrderedJson optional_json(const std::optional<T>& value) {
+  return value ? OrderedJson(*value) : OrderedJson(nullptr);
+}
+
+// The record in its fixed key order; in ndjson mode "type" comes first.
+Result<std::string> render_record(OutputMode mode, std::string_view label, const OrderedJson& fields,
+                                  std::string human_text) {
+  if (mode == OutputMode::Human) return human_text;
+  OrderedJson record = OrderedJson::object();
+  if (mode == OutputMode::Ndjson) record["type"] = label;
+  for (const auto& [key, value] : fields.items()) record[key] = value;
+  auto text = write_compact(record);
+  if (!text) return std::unexpected(CliError::serialization(text.error()));
+  return *text + "\n";
+}
+
+struct LoadedConfig {
+  std::string path;
+  ConfigFile file;
+  std::string profile_name;
+};
+
+Result<LoadedConfig> load_config(const Cli& cli) {
+  LoadedConfig loaded;
+  loaded.path = expand_tilde(cli.config);
+  auto file = ConfigFile::load(loaded.path);
+  if (!file) return std::unexpected(file.error());
+  loaded.file = std::move(*file);
+  loaded.profile_name = selected_profile_name(cli.profile, loaded.file);
+  return loaded;
+}
+
+Result<std::string> login(const Cli& cli, const AuthLoginArgs& args) {
+  if (!args.access_token) return std::unexpected(CliError(std::string(kDeviceFlowMessage), exit_status::kUnsupportedLogin));
+  auto loaded = load_config(cli);
+  if (!loaded) return std::unexpected(loaded.error());
+  ConfigFile& config = loaded->file;
+  config.active_profile = loaded->profile_name;
+  ProfileConfig& profile = config.profiles[loaded->profile_name];
+
+  const std::string api_url = resolve_api_url(cli, &profile);
+  const std::optional<std::string> velt_id = resolve_velt_id(cli, &profile);
+  AuthSettings settings;
+  settings.domain = resolve_setting(args.auth_domain, kDomainVariables, stored_setting(&profile, &AuthSettings::domain),
+                                    kDefaultAuthDomain);
+  settings.client_id = resolve_setting(args.auth_client_id, kClientIdVariables,
+                                       stored_setting(&profile, &AuthSettings::client_id), kDefaultAuthClientId);
+  settings.audience = resolve_setting(args.auth_audience, kAudienceVariables,
+                                      stored_setting(&profile, &AuthSettings::audience), kDefaultAuthAudience);
+  AuthConfig auth;
+  auth.access_token = args.access_token;
+  auth.refresh_token = args.refresh_token;
+  auth.expires_at = args.expires_at;
+  auth.token_type = "Bearer";
+
+  // The old credentials and settings go whole, unknown keys included; every
+  // other key of the profile and of the file stays as loaded.
+  profile.api_url = api_url;
+  profile.velt_id = velt_id;
+  profile.auth = std::move(auth);
+  profile.auth_settings = std::move(settings);
+  if (auto written = config.write(loaded->path); !written) return std::unexpected(written.error());
+
+  const std::string operation_id = local_operation_id("auth.login");
+  OrderedJson fields = OrderedJson::object();
+  fields["operation_id"] = operation_id;
+  fields["status"] = "logged_in";
+  fields["profile"] = loaded->profile_name;
+  fields["api_url"] = api_url;
+  fields["velt_id"] = optional_json(velt_id);
+  fields["access_token_present"] = true;
+  fields["refresh_token_present"] = args.refresh_token.has_value();
+  fields["expires_at"] = optional_json(args.expires_at);
+  return render_record(cli.effective_output(), "auth.login", fields,
+                       "Logged in profile `" + loaded->profile_name + "` with a stored access token.\nOperation ID: " +
+                           operation_id + "\n");
+}
+
+Result<std::string> logout(const Cli& cli) {
+  auto loaded = load_config(cli);
+  if (!loaded) return std::unexpected(loaded.error());
+  auto entry = loaded->file.profiles.find(loaded->profile_name);
+  if (entry != loaded->file.profiles.end()) {
+    ProfileConfig& profile = entry->second;
+    const bool had_auth = profile.auth.has_value();
+    profile.auth.reset();
+    const bool had_settings_token = profile.auth_settings && profile.auth_settings->extra.erase("access_token") > 0;
+    // Written also when only the settings held a token, so that no secret
+    // stays on disk once logout has reported success.
+    if (had_auth || had_settings_token)
+      if (auto written = loaded->file.write(loaded->path); !written) return std::unexpected(written.error());
+  }
+
+  const std::string operation_id = local_operation_id("auth.logout");
+  OrderedJson fields = OrderedJson::object();
+  fields["operation_id"] = operation_id;
+  fields["status"] = "logged_out";
+  return render_record(cli.effective_output(), "auth.logout", fields, "Logged out.\nOperation ID: " + operation_id + "\n");
+}
+
+Result<std::string> status(const Cli& cli) {
+  auto loaded = load_config(cli);
+  if (!loaded) return std::unexpected(loaded.error());
+  const ProfileConfig* profile = find_profile(loaded->file, loaded->profile_name);
+  const AuthConfig* stored = profile != nullptr && profile->auth ? &*profile->auth : nullptr;
+
+  // Where a service command would find its token; a stored one counts even
+  // when empty, and only a stored one can be expired.
+  const bool given = (cli.token && !cli.token->empty()) || first_env_value(kTokenVariables).has_value();
+  const bool present = given || (stored != nullptr && stored->access_token.has_value());
+  const bool expired = !given && stored != nullptr && stored->expires_at && *stored->expires_at <= now_seconds();
+  const bool authenticated = present && !expired;
+
+  const std::string audience = resolve_setting(std::nullopt, kAudienceVariables,
+                                               stored_setting(profile, &AuthSettings::audience), kDefaultAuthAudience);
+  const std::string domain = resolve_setting(std::nullopt, kDomainVariables,
+                                             stored_setting(profile, &AuthSettings::domain), kDefaultAuthDomain);
+  const std::string api_url = resolve_api_url(cli, profile);
+  const std::optional<std::string> velt_id = resolve_velt_id(cli, profile);
+
+  OrderedJson fields = OrderedJson::object();
+  fields["authenticated"] = authenticated;
+  fields["access_token_present"] = present;
+  fields["access_token_expired"] = expired;
+  fields["audience"] = audience;
+  fields["domain"] = domain;
+  fields["api_url"] = api_url;
+  fields["velt_id"] = optional_json(velt_id);
+  // Nothing is decoded from the token.
+  fields["sub"] = nullptr;
+  fields["email"] = nullptr;
+  fields["name"] = nullptr;
+
+  std::string human;
+  if (authenticated) human = "Authenticated for " + api_url + (velt_id ? " with velt " + *velt_id : "") + "\n";
+  else if (present) human = "Access token is present but expired.\n";
+  else human = "Not authenticated. Use `torv auth login --access-token <token>` or set TORV_TOKEN.\n";
+  return render_record(cli.effective_output(), "auth.status", fields, std::move(human));
+}
+
+template <class... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
+
+}  // namespace
+
+Result<std::string> render_auth_command(const Cli& cli, const AuthCommands& command) {
+  using A = AuthCommands;
+  return std::visit(Overloaded{
+                        [&](const A::Login& c) { return login(cli, c.args); },
+                        [&](const A::Logout&) { return logout(cli); },
+                        [&](const A::Status&) { return status(cli); },
+                    },
+                    command.choice);
 }
 
 }  // namespace torv

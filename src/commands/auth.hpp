@@ -1,5 +1,7 @@
 #pragma once
-// Execution of the `auth` commands.
+// The `auth` commands: they work on the configuration file and the
+// environment alone. Nothing is sent anywhere, no HTTP client is built, and
+// no output ever shows a stored or given token.
 #include <string>
 
 #include "cli/root.hpp"
@@ -7,6 +9,14 @@
 
 namespace torv {
 
-Result<std::string> run_auth(const Cli& cli, const AuthCommands& command);
+// login stores a token with the identity provider's settings in the chosen
+// profile; logout removes the stored credentials; status reports what a
+// service command would find.
+Result<std::string> render_auth_command(const Cli& cli, const AuthCommands& command);
+
+// The dispatcher's entry for the family.
+inline Result<std::string> run_auth(const Cli& cli, const AuthCommands& command) {
+  return render_auth_command(cli, command);
+}
 
 }  // namespace torv

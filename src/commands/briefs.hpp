@@ -1,5 +1,5 @@
 #pragma once
-// Execution of the `briefs` commands.
+// Execution of the `briefs` commands: five kinds of brief, each one POST.
 #include <string>
 
 #include "cli/root.hpp"

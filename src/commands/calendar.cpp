@@ -1,9 +1,99 @@
 #include "commands/calendar.hpp"
 
-namespace torv {
+#include "commands/branch.hpp"
+#include "runtime/config.hpp"
+#include "runtime/remote_context.hpp"
+#include "runtime/text.hpp"
+#include "transport/json_transport.hpp"
 
-Result<std::string> run_calendar(const Cli&, const CalendarCommands&) {
-  return std::unexpected(CliError("this command is not available yet", exit_status::kFailure));
+namespace torv {
+namespace {
+
+template <class... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
+
+constexpr std::string_view kEventsPath = "/api/cli/calendar/events";
+
+Result<std::string> list_events(const Cli& cli, const CalendarEventListArgs& args) {
+  QueryPairs pairs;
+  push_required_query(pairs, "from", args.from_ts);
+  push_required_query(pairs, "to", args.to_ts);
+  push_flag_query(pairs, "include_attendees", args.include_attendees);
+  push_count_query(pairs, "limit", args.limit);
+  return get_and_render(cli, {"calendar.events.list", "Events"}, kEventsPath, pairs);
+}
+
+Result<std::string> get_event(const Cli& cli, const StatusGetArgs& args) {
+  return get_and_render(cli, {"calendar.events.get", "Event"}, id_path("/api/cli/calendar/events/", args.id), {});
+}
+
+// The document is read and parsed before the context, so a bad file is
+// reported before a missing token; the PUT is built here with the rules of
+// every JSON request. The context lives for this request only.
+Result<Json> put_events(const Cli& cli, const CalendarEventUpsertArgs& args) {
+  auto payload = read_upsert_payload(expand_tilde(args.file));
+  if (!payload) return std::unexpected(payload.error());
+  auto context = remote_context_with_timeout(cli, /*velt_required=*/true, 30);
+  if (!context) return std::unexpected(context.error());
+  if (!payload->contains("velt_id")) (*payload)["velt_id"] = context->velt_id.value_or("");
+  return send_json_request(*context, json_request(*context, "PUT", kEventsPath, &*payload));
+}
+
+Result<std::string> upsert_events(const Cli& cli, const CalendarEventUpsertArgs& args) {
+  auto reply = put_events(cli, args);
+  if (!reply) return std::unexpected(reply.error());
+  return render_reply(cli, {"calendar.events.upsert", "Events"}, *reply);
+}
+
+Result<std::string> meeting_prep(const Cli& cli, const BriefMeetingPrepArgs& args) {
+  Json body = Json::object();
+  body["refresh"] = args.refresh;
+  return post_and_render(cli, {"calendar.meeting_prep", "Brief"},
+                         id_path("/api/cli/calendar/meeting-prep/", args.event_id), std::move(body));
+}
+
+Result<std::string> run_events(const Cli& cli, const CalendarEventCommands& command) {
+  using E = CalendarEventCommands;
+  return std::visit(Overloaded{
+                        [&](const E::List& c) { return list_events(cli, c.args); },
+                        [&](const E::Get& c) { return get_event(cli, c.args); },
+                        [&](const E::Upsert& c) { return upsert_events(cli, c.args); },
+                    },
+                    command.choice);
+}
+
+}  // namespace
+
+Json shape_upsert_payload(Json document) {
+  if (document.is_object() && document.contains("events")) return document;
+  Json payload = Json::object();
+  if (document.is_array())
+    payload["events"] = std::move(document);
+  else
+    payload["events"] = Json::array({std::move(document)});
+  return payload;
+}
+
+Result<Json> read_upsert_payload(const std::string& path) {
+  const std::string shown = lossy_utf8(path);
+  auto text = read_input_file(path, kMaxUpsertDocumentBytes);
+  if (!text) return std::unexpected(CliError::usage("Failed to read " + shown + ": " + text.error()));
+  if (!is_valid_utf8(*text))
+    return std::unexpected(CliError::usage("Failed to read " + shown + ": stream did not contain valid UTF-8"));
+  auto document = parse_input_json(*text);
+  if (!document) return std::unexpected(CliError::usage("Invalid JSON in " + shown + ": " + document.error()));
+  return shape_upsert_payload(std::move(*document));
+}
+
+Result<std::string> run_calendar(const Cli& cli, const CalendarCommands& command) {
+  using C = CalendarCommands;
+  return std::visit(Overloaded{
+                        [&](const C::Events& c) { return run_events(cli, c.command); },
+                        [&](const C::MeetingPrep& c) { return meeting_prep(cli, c.args); },
+                    },
+                    command.choice);
 }
 
 }  // namespace torv

@@ -1,9 +1,141 @@
 #include "commands/capture.hpp"
 
-namespace torv {
+#include <sys/stat.h>
 
-Result<std::string> run_capture(const Cli&, const CaptureCommands&) {
-  return std::unexpected(CliError("this command is not available yet", exit_status::kFailure));
+#include "commands/branch.hpp"
+#include "commands/payload.hpp"
+#include "output/receipt.hpp"
+#include "output/remote_status.hpp"
+#include "runtime/config.hpp"
+#include "runtime/remote_context.hpp"
+#include "runtime/text.hpp"
+#include "transport/json_transport.hpp"
+#include "transport/multipart.hpp"
+
+namespace torv {
+namespace {
+
+template <class... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
+
+constexpr int kCaptureTimeoutSeconds = 30;
+
+// What a capture sent and what the service answered. The context, and for
+// a file its bytes, are released before the receipt is rendered.
+struct CaptureExchange {
+  Json reply;
+  CaptureContext sent;
+};
+
+// The context comes first: without a token or a velt id the text is not
+// looked at.
+Result<CaptureExchange> send_capture_text(const Cli& cli, const CaptureTextArgs& args) {
+  auto context = remote_context_with_timeout(cli, /*velt_required=*/true, kCaptureTimeoutSeconds);
+  if (!context) return std::unexpected(context.error());
+  const std::string text = joined_words(args.text);
+  if (auto ok = require(!text.empty(), "capture text requires non-empty text."); !ok)
+    return std::unexpected(ok.error());
+
+  const std::string velt_id = context->velt_id.value_or("");
+  std::vector<std::string> tags = normalize_tags(args.tags);
+  Json body = Json::object();
+  body["text"] = text;
+  body["velt_id"] = velt_id;
+  insert_optional_string(body, "instructions", args.instructions);
+  insert_string_array(body, tags);
+
+  auto reply = with_fallback("/api/cli/capture/text", "/v1/capture/text",
+                             [&](std::string_view path) { return post_json(*context, path, body); });
+  if (!reply) return std::unexpected(reply.error());
+  return CaptureExchange{std::move(*reply), CaptureContext{"text", velt_id, std::move(tags), {}, {}}};
+}
+
+Result<CaptureExchange> send_capture_file(const Cli& cli, const CaptureFileArgs& args) {
+  auto context = remote_context_with_timeout(cli, /*velt_required=*/true, kCaptureTimeoutSeconds);
+  if (!context) return std::unexpected(context.error());
+  const std::string path = expand_tilde(args.path);
+  auto file = read_capture_file(path);
+  if (!file) return std::unexpected(file.error());
+
+  std::vector<std::string> tags = normalize_tags(args.tags);
+  MultipartUpload upload;
+  upload.field_name = "file";
+  upload.file_name = file->file_name;
+  upload.content_type = detect_mime_type(path, args.mime_type, file->bytes);
+  auto fields = capture_upload_fields(args.instructions, tags);
+  if (!fields) return std::unexpected(fields.error());
+  upload.fields = std::move(*fields);
+  upload.bytes = std::move(file->bytes);
+
+  auto reply = post_multipart_with_fallback(*context, upload);
+  if (!reply) return std::unexpected(reply.error());
+  return CaptureExchange{std::move(*reply),
+                         CaptureContext{"file", context->velt_id.value_or(""), std::move(tags),
+                                        std::move(upload.file_name), std::move(upload.content_type)}};
+}
+
+Result<std::string> render_receipt(const Cli& cli, std::string_view label, Result<CaptureExchange> exchange) {
+  if (!exchange) return std::unexpected(exchange.error());
+  Json receipt = normalize_capture_response(std::move(exchange->reply), exchange->sent);
+  return render_capture_enqueue_value(cli.effective_output(), label, std::move(receipt), normalize_tags);
+}
+
+Result<std::string> capture_status(const Cli& cli, const StatusGetArgs& args) {
+  return render_remote_status(cli, "capture.status", StatusKind::Capture, id_path("/api/cli/capture/status/", args.id),
+                              id_path("/v1/captures/", args.id, "/status"));
+}
+
+}  // namespace
+
+std::optional<std::string> last_path_component(const std::string& path) {
+  std::size_t end = path.size();
+  while (end > 0) {
+    const std::size_t slash = path.rfind('/', end - 1);
+    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+    const std::string_view part = std::string_view(path).substr(start, end - start);
+    if (part == "..") return std::nullopt;
+    if (!part.empty() && part != ".") return lossy_utf8(part);
+    if (slash == std::string::npos) break;
+    end = slash;
+  }
+  return std::nullopt;
+}
+
+Result<CaptureFile> read_capture_file(const std::string& path) {
+  const std::string shown = lossy_utf8(path);
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::unexpected(CliError::usage("File not found: " + shown));
+  if (!S_ISREG(info.st_mode)) return std::unexpected(CliError::usage("Not a file: " + shown));
+  auto bytes = read_input_file(path, kMaxCaptureFileBytes);
+  if (!bytes) return std::unexpected(CliError::usage("Failed to read file " + shown + ": " + bytes.error()));
+  auto name = last_path_component(path);
+  if (!name || name->empty()) return std::unexpected(CliError::usage("Invalid file path: " + shown));
+  return CaptureFile{std::move(*bytes), std::move(*name)};
+}
+
+Result<std::vector<std::pair<std::string, std::string>>> capture_upload_fields(
+    const std::optional<std::string>& instructions, const std::vector<std::string>& tags) {
+  std::vector<std::pair<std::string, std::string>> fields;
+  if (auto text = non_empty_string(instructions)) fields.emplace_back("instructions", std::move(*text));
+  if (!tags.empty()) {
+    auto array = write_compact(Json(tags));
+    if (!array) return std::unexpected(CliError::serialization(array.error()));
+    fields.emplace_back("tags", std::move(*array));
+  }
+  return fields;
+}
+
+Result<std::string> run_capture(const Cli& cli, const CaptureCommands& command) {
+  using C = CaptureCommands;
+  return std::visit(
+      Overloaded{
+          [&](const C::Text& c) { return render_receipt(cli, "capture.text", send_capture_text(cli, c.args)); },
+          [&](const C::File& c) { return render_receipt(cli, "capture.file", send_capture_file(cli, c.args)); },
+          [&](const C::Status& c) { return capture_status(cli, c.args); },
+      },
+      command.choice);
 }
 
 }  // namespace torv

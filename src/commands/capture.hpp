@@ -1,12 +1,43 @@
 #pragma once
-// Execution of the `capture` commands.
+// Execution of the `capture` commands: capture a text (JSON POST) or a file
+// (multipart POST), each with one fallback path and a completed receipt, and
+// the processing status of a capture.
+#include <cstddef>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/root.hpp"
+#include "commands/input_file.hpp"
 #include "runtime/cli_error.hpp"
 
 namespace torv {
 
 Result<std::string> run_capture(const Cli& cli, const CaptureCommands& command);
+
+// The largest file `capture file` uploads (it is held in memory whole).
+inline constexpr std::size_t kMaxCaptureFileBytes = 64 * kMebibyte;
+
+struct CaptureFile {
+  std::string bytes;
+  std::string file_name;  // the last path component, lossy UTF-8
+};
+
+// The file at `path` (already expanded), checked in order: it exists
+// (symbolic links followed), it is a regular file, it can be read within the
+// size bound, it has a file name. Every failure is a usage error naming the
+// path.
+Result<CaptureFile> read_capture_file(const std::string& path);
+
+// The last component of a path the way the upload names it: trailing "/"
+// and "." components ignored; none for a path that ends in ".." or has no
+// component at all.
+std::optional<std::string> last_path_component(const std::string& path);
+
+// The text fields sent before the file part: "instructions" (trimmed, when
+// not blank) and "tags" (the normalised tags as a compact JSON array, when
+// there are any).
+Result<std::vector<std::pair<std::string, std::string>>> capture_upload_fields(
+    const std::optional<std::string>& instructions, const std::vector<std::string>& tags);
 
 }  // namespace torv

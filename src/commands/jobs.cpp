@@ -1,9 +1,18 @@
 #include "commands/jobs.hpp"
 
+#include "commands/branch.hpp"
+#include "output/remote_status.hpp"
+
 namespace torv {
 
-Result<std::string> run_jobs(const Cli&, const JobCommands&) {
-  return std::unexpected(CliError("this command is not available yet", exit_status::kFailure));
+Result<std::string> run_jobs(const Cli& cli, const JobCommands& command) {
+  return std::visit(
+      [&](const JobCommands::Get& get) {
+        const std::string& id = get.args.id;
+        return render_remote_status(cli, "jobs.get", StatusKind::Job, id_path("/api/cli/jobs/", id),
+                                    id_path("/v1/jobs/", id));
+      },
+      command.choice);
 }
 
 }  // namespace torv

@@ -1,5 +1,5 @@
 #pragma once
-// Execution of the `jobs` commands.
+// Execution of the `jobs` commands: the status of background work by id.
 #include <string>
 
 #include "cli/root.hpp"

@@ -1,5 +1,7 @@
 #pragma once
-// Execution of the `search` and `ask` commands.
+// The `search` and `ask` commands: each posts its body (once more to a
+// fallback path when the primary answers 404 or 405), turns the reply into an
+// output record of its own and renders that record.
 #include <string>
 
 #include "cli/root.hpp"

@@ -1,9 +1,165 @@
 #include "commands/topics.hpp"
 
-namespace torv {
+#include <cstddef>
+#include <string_view>
+#include <vector>
 
-Result<std::string> run_topics(const Cli&, const TopicCommands&) {
-  return std::unexpected(CliError("this command is not available yet", exit_status::kFailure));
+#include "commands/branch.hpp"
+#include "commands/payload.hpp"
+#include "output/render.hpp"
+#include "output/value_text.hpp"
+#include "runtime/remote_context.hpp"
+#include "transport/json_transport.hpp"
+
+namespace torv {
+namespace {
+
+constexpr int kTimeoutSeconds = 30;
+
+std::string_view match_name(TopicMatchMode mode) { return mode == TopicMatchMode::All ? "all" : "any"; }
+
+// The checked topic selection shared by both commands.
+struct TopicSelection {
+  std::vector<std::string> topics;
+  std::string match;
+  std::vector<std::string> exclude_node_types;
+  TopicWindowOutput window;
+};
+
+Result<TopicSelection> topic_selection(const TopicCommonArgs& common) {
+  TopicSelection selection;
+  selection.topics = collect_repeated_values(common.topics);
+  if (auto ok = require(!selection.topics.empty(), "At least one --topic is required."); !ok)
+    return std::unexpected(ok.error());
+  selection.match = match_name(common.match_mode);
+  selection.exclude_node_types = collect_repeated_values(common.exclude_node_types);
+  selection.window = topic_window(common);
+  return selection;
+}
+
+Json selection_body(const TopicSelection& selection) {
+  Json body = {{"topics", selection.topics}, {"match", selection.match}};
+  if (!selection.exclude_node_types.empty()) body["exclude_node_types"] = selection.exclude_node_types;
+  if (auto window = topic_window_payload(selection.window)) body["window"] = std::move(*window);
+  return body;
+}
+
+// The context (velt id required), then one POST; no fallback path.
+Result<Json> post_topics(const Cli& cli, std::string_view path, const Json& body) {
+  auto context = remote_context_with_timeout(cli, true, kTimeoutSeconds);
+  if (!context) return std::unexpected(std::move(context.error()));
+  return post_json(*context, path, body);
+}
+
+const Json& member_or_null(const Json& reply, std::string_view key) {
+  static const Json kNull;
+  const Json* member = find_member(reply, key);
+  return member != nullptr ? *member : kNull;
+}
+
+// Each member of the reply's "paging" object with its own fallback.
+TopicPagingOutput paging_output(const Json& reply, const TopicQueryArgs& args, std::size_t item_count) {
+  const Json& paging = member_or_null(reply, "paging");
+  TopicPagingOutput out;
+  out.limit = non_negative_integer(find_member(paging, "limit")).value_or(args.limit);
+  out.offset = non_negative_integer(find_member(paging, "offset")).value_or(args.offset);
+  out.total = non_negative_integer(find_member(paging, "total")).value_or(item_count);
+  const Json* has_more = find_member(paging, "has_more");
+  out.has_more = has_more != nullptr && has_more->is_boolean() && has_more->get<bool>();
+  return out;
+}
+
+std::vector<std::string> query_lines(const TopicQueryOutput& out) {
+  std::vector<std::string> lines = {"Topic query: " + std::to_string(out.paging.total) + " match(es)"};
+  for (std::size_t i = 0; i < out.items.size() && i < kHumanListLimit; ++i) {
+    const TopicItemOutput& item = out.items[i];
+    std::string line = std::to_string(i + 1) + ". [" + item.node_type + "] " + item.title.value_or(item.snippet);
+    if (!item.matched_topics.empty()) line += " (topics: " + join_texts(item.matched_topics, ", ") + ")";
+    lines.push_back(std::move(line));
+  }
+  lines.push_back("Paging: offset=" + std::to_string(out.paging.offset) + " limit=" + std::to_string(out.paging.limit) +
+                  " has_more=" + (out.paging.has_more ? "true" : "false"));
+  return lines;
+}
+
+std::vector<std::string> activity_lines(const TopicActivityOutput& out) {
+  std::vector<std::string> lines = {"Topic activity total: " + std::to_string(out.total)};
+  for (const auto& row : out.by_node_type) lines.push_back("- " + row.node_type + ": " + std::to_string(row.count));
+  return lines;
+}
+
+Result<std::string> query(const Cli& cli, const TopicQueryArgs& args) {
+  if (auto ok = require(args.limit != 0, "--limit must be at least 1."); !ok) return std::unexpected(ok.error());
+  auto selection = topic_selection(args.common);
+  if (!selection) return std::unexpected(std::move(selection.error()));
+  const std::string sort = args.sort == TopicSortOrder::Recent || args.recent ? "recent" : "relevance";
+
+  Json body = selection_body(*selection);
+  body["limit"] = args.limit;
+  body["offset"] = args.offset;
+  body["sort"] = sort;
+  auto reply = post_topics(cli, "/api/topics/query", body);
+  if (!reply) return std::unexpected(std::move(reply.error()));
+
+  TopicQueryOutput out;
+  out.topics = selection->topics;
+  out.match = selection->match;
+  out.limit = args.limit;
+  out.offset = args.offset;
+  out.sort = sort;
+  out.window = selection->window;
+  out.exclude_node_types = selection->exclude_node_types;
+  const Json& items = member_or_null(*reply, "items");
+  if (items.is_array())
+    for (const Json& item : items) out.items.push_back(topic_item_output(item));
+  out.paging = paging_output(*reply, args, out.items.size());
+  return render_output_record(cli.effective_output(), "topics.query", out.to_json(), query_lines(out));
+}
+
+Result<std::string> activity(const Cli& cli, const TopicActivityArgs& args) {
+  auto selection = topic_selection(args.common);
+  if (!selection) return std::unexpected(std::move(selection.error()));
+  auto reply = post_topics(cli, "/api/topics/activity", selection_body(*selection));
+  if (!reply) return std::unexpected(std::move(reply.error()));
+
+  TopicActivityOutput out;
+  out.topics = selection->topics;
+  out.match = selection->match;
+  out.window = selection->window;
+  out.exclude_node_types = selection->exclude_node_types;
+  out.total = non_negative_integer(find_member(*reply, "total")).value_or(0);
+  const Json& rows = member_or_null(*reply, "by_node_type");
+  if (rows.is_array())
+    for (const Json& row : rows) out.by_node_type.push_back(topic_activity_row_output(row));
+  return render_output_record(cli.effective_output(), "topics.activity", out.to_json(), activity_lines(out));
+}
+
+template <class... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
+
+}  // namespace
+
+TopicWindowOutput topic_window(const TopicCommonArgs& common) {
+  return {non_empty_string(common.since), non_empty_string(common.until)};
+}
+
+std::optional<Json> topic_window_payload(const TopicWindowOutput& window) {
+  if (!window.since && !window.until) return std::nullopt;
+  Json payload = Json::object();
+  if (window.since) payload["since"] = *window.since;
+  if (window.until) payload["until"] = *window.until;
+  return payload;
+}
+
+Result<std::string> render_topic_command(const Cli& cli, const TopicCommands& command) {
+  using T = TopicCommands;
+  return std::visit(Overloaded{
+                        [&](const T::Query& c) { return query(cli, c.args); },
+                        [&](const T::Activity& c) { return activity(cli, c.args); },
+                    },
+                    command.choice);
 }
 
 }  // namespace torv

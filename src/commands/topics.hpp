@@ -1,12 +1,29 @@
 #pragma once
-// Execution of the `topics` commands.
+// The `topics` commands: topic-linked snippets (query) and activity counts by
+// node type (activity). Each checks its arguments, builds its own remote
+// context, posts its body and renders an output record of its own.
+#include <optional>
 #include <string>
 
 #include "cli/root.hpp"
+#include "json/json.hpp"
+#include "output/records.hpp"
 #include "runtime/cli_error.hpp"
 
 namespace torv {
 
-Result<std::string> run_topics(const Cli& cli, const TopicCommands& command);
+Result<std::string> render_topic_command(const Cli& cli, const TopicCommands& command);
+
+// The dispatcher's entry for the family.
+inline Result<std::string> run_topics(const Cli& cli, const TopicCommands& command) {
+  return render_topic_command(cli, command);
+}
+
+// The --since and --until values trimmed; absent when not given or blank.
+TopicWindowOutput topic_window(const TopicCommonArgs& common);
+
+// The body's "window" object ("since", "until" as present), or none when both
+// bounds are absent.
+std::optional<Json> topic_window_payload(const TopicWindowOutput& window);
 
 }  // namespace torv

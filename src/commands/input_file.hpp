@@ -1,0 +1,29 @@
+#pragma once
+// Local input files of the commands (the file to capture, a JSON input
+// document): read whole with a size bound, and parsed as one JSON value with
+// the nesting limit. Failures come back as a short reason text that the
+// caller places into its own message.
+#include <cstddef>
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "json/json.hpp"
+
+namespace torv {
+
+inline constexpr std::size_t kMebibyte = std::size_t{1} << 20;
+
+// The whole content of the file at `path` (already expanded), or the reason
+// it cannot be read: the operating system's error text, or a note that the
+// file holds more than `max_bytes` bytes.
+std::expected<std::string, std::string> read_input_file(const std::string& path, std::size_t max_bytes);
+
+// "larger than 16 MiB" for 16 * kMebibyte: how a size bound is shown.
+std::string size_limit_text(std::size_t max_bytes);
+
+// One JSON value (depth-limited, no byte-order mark), or the reader's error
+// text, which names the line and column where it can.
+std::expected<Json, std::string> parse_input_json(std::string_view text);
+
+}  // namespace torv

@@ -1,0 +1,234 @@
+"""The auth commands end to end: round trips on a real configuration file, the
+three output modes, and the guarantees that nothing is sent and no token is
+ever printed."""
+
+import json
+import os
+import re
+import stat
+import subprocess
+import tempfile
+import unittest
+
+from harness import TORV_BIN, FakeService, run_torv
+
+DEVICE_FLOW = ("Device flow is not supported for this client. Browser login is not yet wired in the Brisk CLI. "
+               "Use `torv auth login --access-token <token>` or set TORV_TOKEN for non-interactive commands.")
+NOT_AUTHENTICATED = "Not authenticated. Use `torv auth login --access-token <token>` or set TORV_TOKEN."
+DEFAULT_URL = "https://portal.torvane.app"
+DEFAULT_DOMAIN = "torvane.us.auth0.com"
+DEFAULT_AUDIENCE = "https://api.torvane.app"
+DEFAULT_CLIENT_ID = "WstJ44MuUFVw5cqMuvrJ0aPgu3lR5ho4"
+SECRET = "s3cr3t-token-value"
+OPERATION_ID = re.compile(r"auth-(login|logout)-(\d+)-(\d+)")
+
+
+def config_path(home):
+    return os.path.join(home, ".config", "torvane", "config.json")
+
+
+def read_config(home):
+    with open(config_path(home), encoding="utf-8") as f:
+        return f.read()
+
+
+def normalised(text):
+    """The output with its operation id replaced by a marker."""
+    return OPERATION_ID.sub(lambda m: f"auth-{m.group(1)}-ID", text)
+
+
+class AuthTest(unittest.TestCase):
+    def run_auth(self, args, mode="json", **kwargs):
+        return run_torv(["--output", mode, "auth", *args], **kwargs)
+
+    def test_round_trip_on_a_fresh_home(self):
+        home = tempfile.mkdtemp(prefix="torv-auth-home-")
+        env = {"TORV_VELT_ID": "velt-9"}
+        login = self.run_auth(["login", "--access-token", SECRET, "--refresh-token", "r-1",
+                               "--expires-at", "4102444800"], home=home, env=env)
+        self.assertEqual(login.status, 0, login)
+        self.assertEqual(normalised(login.out),
+                         '{"operation_id":"auth-login-ID","status":"logged_in","profile":"default",'
+                         f'"api_url":"{DEFAULT_URL}","velt_id":"velt-9","access_token_present":true,'
+                         '"refresh_token_present":true,"expires_at":4102444800}\n')
+        self.assertEqual(login.stderr, b"")
+        self.assertEqual(stat.S_IMODE(os.stat(config_path(home)).st_mode), 0o600)
+        self.assertEqual(read_config(home), (
+            '{\n  "version": 0,\n  "active_profile": "default",\n  "profiles": {\n    "default": {\n'
+            f'      "api_url": "{DEFAULT_URL}",\n      "velt_id": "velt-9",\n      "auth": {{\n'
+            f'        "access_token": "{SECRET}",\n        "refresh_token": "r-1",\n'
+            '        "expires_at": 4102444800,\n        "token_type": "Bearer"\n      },\n'
+            f'      "auth_settings": {{\n        "domain": "{DEFAULT_DOMAIN}",\n'
+            f'        "client_id": "{DEFAULT_CLIENT_ID}",\n        "audience": "{DEFAULT_AUDIENCE}"\n'
+            '      }\n    }\n  }\n}'))
+
+        status = self.run_auth(["status"], home=home)
+        self.assertEqual(status.status, 0, status)
+        self.assertEqual(status.out,
+                         '{"authenticated":true,"access_token_present":true,"access_token_expired":false,'
+                         f'"audience":"{DEFAULT_AUDIENCE}","domain":"{DEFAULT_DOMAIN}","api_url":"{DEFAULT_URL}",'
+                         '"velt_id":"velt-9","sub":null,"email":null,"name":null}\n')
+
+        logout = self.run_auth(["logout"], mode="human", home=home)
+        self.assertEqual(logout.status, 0, logout)
+        self.assertEqual(normalised(logout.out), "Logged out.\nOperation ID: auth-logout-ID\n")
+        self.assertNotIn(SECRET, read_config(home))
+        self.assertNotIn('"auth"', read_config(home))
+        self.assertEqual(stat.S_IMODE(os.stat(config_path(home)).st_mode), 0o600)
+
+        after = self.run_auth(["status"], mode="human", home=home)
+        self.assertEqual((after.status, after.out), (0, NOT_AUTHENTICATED + "\n"))
+
+    def test_unknown_keys_survive_login_and_logout(self):
+        home = tempfile.mkdtemp(prefix="torv-auth-home-")
+        original = {
+            "version": 1, "active_profile": "work", "zz_top": {"b": 1, "a": [True]},
+            "profiles": {
+                "work": {"api_url": "https://own.example", "color": "blue",
+                         "auth": {"access_token": "old", "scope": "drop-me"},
+                         "auth_settings": {"domain": "d.example", "tenant": "drop-me-too"}},
+                "home": {"velt_id": "v-home", "auth": {"access_token": "home-token", "extra": 1}},
+            },
+        }
+        login = self.run_auth(["login", "--access-token", SECRET], config=original, home=home)
+        self.assertEqual(login.status, 0, login)
+        written = json.loads(read_config(home))
+        self.assertEqual(written["zz_top"], {"a": [True], "b": 1})
+        self.assertEqual(written["profiles"]["home"], original["profiles"]["home"])
+        self.assertEqual(written["profiles"]["work"], {
+            "api_url": "https://own.example", "color": "blue",
+            "auth": {"access_token": SECRET, "token_type": "Bearer"},
+            "auth_settings": {"domain": "d.example", "client_id": DEFAULT_CLIENT_ID, "audience": DEFAULT_AUDIENCE}})
+        text = read_config(home)
+        self.assertLess(text.index('"profiles"'), text.index('"zz_top"'))
+        self.assertLess(text.index('"auth_settings"'), text.index('"color"'))
+
+        logout = self.run_auth(["logout"], home=home)
+        self.assertEqual(logout.status, 0, logout)
+        after = json.loads(read_config(home))
+        self.assertEqual(after["profiles"]["work"], {
+            "api_url": "https://own.example", "color": "blue",
+            "auth_settings": {"domain": "d.example", "client_id": DEFAULT_CLIENT_ID, "audience": DEFAULT_AUDIENCE}})
+        self.assertEqual(after["profiles"]["home"], original["profiles"]["home"])
+        self.assertEqual(after["active_profile"], "work")
+
+    def test_logout_removes_a_token_kept_only_in_the_settings(self):
+        home = tempfile.mkdtemp(prefix="torv-auth-home-")
+        config = {"profiles": {"default": {"auth_settings": {"audience": "a", "access_token": SECRET}}}}
+        logout = self.run_auth(["logout"], config=config, home=home)
+        self.assertEqual(logout.status, 0, logout)
+        self.assertNotIn(SECRET, read_config(home))
+        self.assertEqual(json.loads(read_config(home))["profiles"]["default"], {"auth_settings": {"audience": "a"}})
+
+    def test_output_modes(self):
+        config = {"profiles": {"default": {"velt_id": "", "auth": {"access_token": SECRET, "expires_at": 1}}}}
+        cases = [
+            # (args, mode, expected stdout with the operation id replaced)
+            (["logout"], "json", '{"operation_id":"auth-logout-ID","status":"logged_out"}\n'),
+            (["logout"], "ndjson", '{"type":"auth.logout","operation_id":"auth-logout-ID","status":"logged_out"}\n'),
+            (["logout"], "human", "Logged out.\nOperation ID: auth-logout-ID\n"),
+            (["login", "--access-token", SECRET], "human",
+             "Logged in profile `default` with a stored access token.\nOperation ID: auth-login-ID\n"),
+            (["login", "--access-token", SECRET], "ndjson",
+             '{"type":"auth.login","operation_id":"auth-login-ID","status":"logged_in","profile":"default",'
+             f'"api_url":"{DEFAULT_URL}","velt_id":"","access_token_present":true,"refresh_token_present":false,'
+             '"expires_at":null}\n'),
+            (["status"], "human", "Access token is present but expired.\n"),
+            (["status"], "ndjson",
+             '{"type":"auth.status","authenticated":false,"access_token_present":true,"access_token_expired":true,'
+             f'"audience":"{DEFAULT_AUDIENCE}","domain":"{DEFAULT_DOMAIN}","api_url":"{DEFAULT_URL}",'
+             '"velt_id":"","sub":null,"email":null,"name":null}\n'),
+        ]
+        for args, mode, expected in cases:
+            with self.subTest(args=args, mode=mode):
+                run = self.run_auth(args, mode=mode, config=config)
+                self.assertEqual((run.status, run.stderr), (0, b""), run)
+                self.assertEqual(normalised(run.out), expected)
+                self.assertNotIn(SECRET, run.out)
+        # Without --output on a pipe: agent mode gives json.
+        piped = run_torv(["auth", "status"], config=config)
+        self.assertTrue(piped.out.startswith('{"authenticated":false,'), piped)
+        # The operation id: the name, the process id, the nanoseconds.
+        ids = OPERATION_ID.search(run_torv(["--json", "auth", "logout"]).out)
+        self.assertEqual(ids.group(1), "logout")
+        self.assertGreater(int(ids.group(3)), 10**18)
+
+    def test_device_flow_is_refused_in_every_mode(self):
+        for mode in ("human", "json", "ndjson"):
+            with self.subTest(mode=mode):
+                home = tempfile.mkdtemp(prefix="torv-auth-home-")
+                run = self.run_auth(["login", "--refresh-token", "r"], mode=mode, config_text="{broken",
+                                    home=home)
+                self.assertEqual(run.status, 6, run)
+                if mode == "human":
+                    self.assertEqual((run.stdout, run.err), (b"", DEVICE_FLOW + "\n"))
+                else:
+                    prefix = '{"type":"error",' if mode == "ndjson" else "{"
+                    self.assertEqual(run.out, prefix + json.dumps({"error": DEVICE_FLOW}, separators=(",", ":"))[1:-1]
+                                     + ',"status":null,"details":null}\n')
+                self.assertEqual(read_config(home), "{broken")
+
+    def test_broken_configuration_fails_every_command(self):
+        for args in (["login", "--access-token", "t"], ["logout"], ["status"]):
+            with self.subTest(args=args):
+                home = tempfile.mkdtemp(prefix="torv-auth-home-")
+                run = self.run_auth(args, mode="human", config_text='{"version": "1"}', home=home)
+                self.assertEqual((run.status, run.stdout), (2, b""), run)
+                self.assertTrue(run.err.startswith(f"Invalid Torvane config at {config_path(home)}: "), run.err)
+                self.assertEqual(read_config(home), '{"version": "1"}')
+
+    def test_nothing_is_sent(self):
+        with FakeService(demo=True) as service:
+            env = {"TORV_API_URL": service.url, "TORV_VELT_ID": "v", "TORV_TOKEN": "t"}
+            home = tempfile.mkdtemp(prefix="torv-auth-home-")
+            for args in (["login", "--access-token", SECRET], ["status"], ["logout"], ["login"]):
+                run = self.run_auth(args, env=env, home=home)
+                self.assertIn(run.status, (0, 6), run)
+                self.assertNotIn(SECRET, run.out + run.err)
+            self.assertEqual(service.requests(), [])
+
+    def test_no_http_client_is_loaded(self):
+        # The dynamic loader names every library it opens; a service command,
+        # as the control, opens the HTTP library.
+        env = {"LD_DEBUG": "files", "TORV_TOKEN": "t", "TORV_VELT_ID": "v", "TORV_API_URL": "http://127.0.0.1:9"}
+        home = tempfile.mkdtemp(prefix="torv-auth-home-")
+        for args in (["login", "--access-token", SECRET], ["status"], ["logout"]):
+            run = self.run_auth(args, env=env, home=home)
+            self.assertEqual(run.status, 0, run)
+            self.assertNotIn("libcurl", run.err)
+        control = run_torv(["search", "x"], env=env, home=home)
+        self.assertIn("libcurl", control.err)
+
+    def test_a_file_that_cannot_be_written_keeps_its_old_text(self):
+        home = tempfile.mkdtemp(prefix="torv-auth-home-")
+        os.chmod(home, 0o755)
+        old = json.dumps({"profiles": {"default": {"auth": {"access_token": "old-token"}}}})
+        directory = os.path.dirname(config_path(home))
+        os.makedirs(directory)
+        with open(config_path(home), "w", encoding="utf-8") as f:
+            f.write(old)
+        os.chmod(config_path(home), 0o644)
+        as_root = os.geteuid() == 0
+        if as_root:  # root writes anywhere: run the client as an ordinary user instead
+            os.chown(home, 65534, 65534)
+            os.chown(config_path(home), 65534, 65534)
+        os.chmod(directory, 0o555)
+        try:
+            for args in (["login", "--access-token", SECRET], ["logout"]):
+                with self.subTest(args=args):
+                    done = subprocess.run(
+                        [TORV_BIN, "--output", "human", "auth", *args],
+                        env={"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home, "LANG": "C.UTF-8"},
+                        capture_output=True, stdin=subprocess.DEVNULL, timeout=60,
+                        preexec_fn=(lambda: (os.setgid(65534), os.setuid(65534))) if as_root else None)
+                    self.assertEqual((done.returncode, done.stdout), (2, b""), done)
+                    self.assertTrue(done.stderr.decode().startswith(
+                        f"Failed to write Torvane config at {config_path(home)}: "), done.stderr)
+                    self.assertEqual(read_config(home), old)
+                    self.assertEqual(os.listdir(directory), ["config.json"])
+        finally:
+            os.chmod(directory, 0o755)
+
+
+if __name__ == "__main__":
+    unittest.main()
