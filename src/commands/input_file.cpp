@@ -80,6 +80,9 @@ std::expected<Json, std::string> parse_input_json(std::string_view text) {
     if (what.starts_with("[json.exception.")) {
       if (const auto end = what.find("] "); end != std::string_view::npos) what.remove_prefix(end + 2);
     }
+    // The text the reader last read is not repeated: a wrong file given as
+    // the document may hold secrets.
+    if (const auto echo = what.find("; last read:"); echo != std::string_view::npos) what = what.substr(0, echo);
     return std::unexpected(std::string(what));
   } catch (const std::exception& error) {
     return std::unexpected(std::string(error.what()));

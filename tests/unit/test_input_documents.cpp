@@ -90,6 +90,10 @@ TEST_F(InputDocumentTest, UpsertDocumentFailuresNameThePath) {
     const std::string file = write("bad.json", text);
     EXPECT_TRUE(error_of(read_upsert_payload(file)).starts_with("Invalid JSON in " + file + ": ")) << text;
   }
+  // The reader's excerpt of what it last read is not repeated: it may be a secret.
+  const std::string secret = write("secret.json", "{\"token\": \"s3cret\t\"}");
+  EXPECT_EQ(error_of(read_upsert_payload(secret)).find("s3cret"), std::string::npos)
+      << error_of(read_upsert_payload(secret));
   const std::string deep = write("deep.json", std::string(200, '[') + std::string(200, ']'));
   EXPECT_EQ(error_of(read_upsert_payload(deep)),
             "Invalid JSON in " + deep + ": arrays and objects nest deeper than 128 levels");
