@@ -4,7 +4,7 @@
 # scratch directory, not into the committed corpus. A crash, a failed check,
 # a leak or a hang stops that target, keeps the input in build-fuzz/crashes/
 # and makes the script fail.
-#   fuzz/run.sh [SECONDS] [TARGET...]        (targets: cli config reply)
+#   fuzz/run.sh [SECONDS] [TARGET...]   (targets: cli config reply documents)
 # Environment: TORV_FUZZ_JOBS parallel targets (default 2), CLANGXX (the
 # compiler, default the newest clang++ found). scripts/setup installs clang.
 set -euo pipefail
@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-((${#targets[@]})) || targets=(cli config reply)
+((${#targets[@]})) || targets=(cli config reply documents)
 
 find_clang() {
   for candidate in "${CLANGXX:-}" clang++-19 clang++-18 clang++-17 clang++; do
