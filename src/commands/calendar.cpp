@@ -82,7 +82,7 @@ Result<Json> read_upsert_payload(const std::string& path) {
   if (!text) return std::unexpected(CliError::usage("Failed to read " + shown + ": " + text.error()));
   if (!is_valid_utf8(*text))
     return std::unexpected(CliError::usage("Failed to read " + shown + ": stream did not contain valid UTF-8"));
-  auto document = parse_input_json(*text);
+  auto document = parse_json_document(*text);
   if (!document) return std::unexpected(CliError::usage("Invalid JSON in " + shown + ": " + document.error()));
   return shape_upsert_payload(std::move(*document));
 }

@@ -68,7 +68,7 @@ class SetTest(RecordCommandCase):
                     ("Invalid --value-json payload: parse error at line 1, column 2: syntax error while parsing "
                      "object key - unexpected end of input; expected string literal", 2, None, None)),
             refused("too deeply nested --value-json", SET + ["--value-json", "[" * 200 + "]" * 200],
-                    ("Invalid --value-json payload: nesting deeper than 128 levels", 2, None, None)),
+                    ("Invalid --value-json payload: arrays and objects nest deeper than 128 levels", 2, None, None)),
             refused("the value error comes before the actor error", SET + ["--actor", "bad"], NO_VALUE),
             refused("then the actor error", SET + ["--value", "v", "--actor", "bad"], ACTOR_FORM),
         ])

@@ -1,4 +1,4 @@
-#include "commands/input_file.hpp"
+#include "runtime/input_file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,7 +27,25 @@ class FileDescriptor {
   int fd_;
 };
 
-std::string too_large(std::size_t max_bytes) { return "the file is " + size_limit_text(max_bytes); }
+std::string too_large(std::string_view what, std::size_t max_bytes) {
+  return "the " + std::string(what) + " is " + size_limit_text(max_bytes);
+}
+
+// All that `fd` yields, refused once it passes `max_bytes`.
+std::expected<std::string, std::string> read_bounded(int fd, std::size_t max_bytes, std::string_view what) {
+  std::string content;
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(os_error_text(errno));
+    }
+    if (got == 0) return content;
+    if (content.size() + static_cast<std::size_t>(got) > max_bytes) return std::unexpected(too_large(what, max_bytes));
+    content.append(buffer, static_cast<std::size_t>(got));
+  }
+}
 
 }  // namespace
 
@@ -49,42 +67,13 @@ std::expected<std::string, std::string> read_input_file(const std::string& path,
   // The size on record refuses a huge file before any byte is read; the
   // bounded loop below also covers files whose size is not known up front.
   if (S_ISREG(info.st_mode) && static_cast<std::uintmax_t>(info.st_size) > max_bytes)
-    return std::unexpected(too_large(max_bytes));
+    return std::unexpected(too_large("file", max_bytes));
 
-  std::string content;
-  char buffer[64 * 1024];
-  for (;;) {
-    const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(os_error_text(errno));
-    }
-    if (got == 0) return content;
-    if (content.size() + static_cast<std::size_t>(got) > max_bytes) return std::unexpected(too_large(max_bytes));
-    content.append(buffer, static_cast<std::size_t>(got));
-  }
+  return read_bounded(fd.get(), max_bytes, "file");
 }
 
-std::expected<Json, std::string> parse_input_json(std::string_view text) {
-  if (auto value = parse_json_limited(text)) return std::move(*value);
-  if (text.starts_with("\xEF\xBB\xBF")) return std::unexpected("the text starts with a byte-order mark");
-  if (json_nesting_depth(text) > kMaxJsonDepth)
-    return std::unexpected("arrays and objects nest deeper than " + std::to_string(kMaxJsonDepth) + " levels");
-  // The limited parse refused the text without a reason; the reader's own
-  // exception carries the line and column. Its depth is checked above.
-  try {
-    const Json parsed = Json::parse(text);
-    (void)parsed;
-  } catch (const Json::parse_error& error) {
-    std::string_view what = error.what();
-    if (what.starts_with("[json.exception.")) {
-      if (const auto end = what.find("] "); end != std::string_view::npos) what.remove_prefix(end + 2);
-    }
-    return std::unexpected(std::string(what));
-  } catch (const std::exception& error) {
-    return std::unexpected(std::string(error.what()));
-  }
-  return std::unexpected("the text is not one JSON value");
+std::expected<std::string, std::string> read_input_stream(int fd, std::size_t max_bytes) {
+  return read_bounded(fd, max_bytes, "input");
 }
 
 }  // namespace torv
