@@ -5,14 +5,10 @@
 #include "runtime/remote_context.hpp"
 #include "runtime/text.hpp"
 #include "transport/json_transport.hpp"
+#include "runtime/overloaded.hpp"
 
 namespace torv {
 namespace {
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
 
 constexpr std::string_view kEventsPath = "/api/cli/calendar/events";
 

@@ -7,14 +7,10 @@
 #include "commands/branch.hpp"
 #include "commands/payload.hpp"
 #include "runtime/text.hpp"
+#include "runtime/overloaded.hpp"
 
 namespace torv {
 namespace {
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
 
 constexpr std::string_view kPreferences = "/api/cli/preferences";
 constexpr std::string_view kPreferencePrefix = "/api/cli/preferences/";

@@ -10,6 +10,7 @@
 #include "runtime/config.hpp"
 #include "runtime/input_file.hpp"
 #include "runtime/text.hpp"
+#include "runtime/overloaded.hpp"
 
 namespace torv {
 namespace {
@@ -20,11 +21,6 @@ constexpr OutputName kAssertion{"task_assertions.get", "Assertion"};
 // A review document is a list of review actions; anything near this size is
 // a mistake (a wrong file or an endless stream), not a document.
 constexpr std::size_t kMaxBulkReviewBytes = 16 * kMebibyte;
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
 
 // The bulk review document, from standard input or the --input file.
 Result<Json> read_bulk_review_document(const TaskAssertionBulkReviewArgs& a) {

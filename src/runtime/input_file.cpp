@@ -7,25 +7,12 @@
 #include <cerrno>
 #include <system_error>
 
+#include "runtime/unique_fd.hpp"
+
 namespace torv {
 namespace {
 
 std::string os_error_text(int error) { return std::generic_category().message(error); }
-
-// Closes the descriptor when the read is over, whichever way it ends.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 std::string too_large(std::string_view what, std::size_t max_bytes) {
   return "the " + std::string(what) + " is " + size_limit_text(max_bytes);
@@ -57,7 +44,7 @@ std::string size_limit_text(std::size_t max_bytes) {
 std::expected<std::string, std::string> read_input_file(const std::string& path, std::size_t max_bytes) {
   // Opened without blocking so that a named pipe with no writer cannot hold
   // the command forever (it then reads as empty); reads block as usual.
-  const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) return std::unexpected(os_error_text(errno));
   if (const int flags = ::fcntl(fd.get(), F_GETFL); flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) < 0)
     return std::unexpected(os_error_text(errno));
