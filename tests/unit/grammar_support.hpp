@@ -160,17 +160,23 @@ struct LeafCase {
   std::optional<std::string> usage = std::nullopt;
 };
 
+// What every leaf's help must show apart from its rows.
+inline void expect_leaf_frame(const CommandHelp& help, const std::string& about,
+                              const std::optional<std::string>& usage) {
+  EXPECT_EQ(help.about, about);
+  if (usage) {
+    EXPECT_EQ(help.usage, *usage);
+  }
+  EXPECT_TRUE(help.commands.empty());
+  EXPECT_TRUE(help.own_options_first);
+}
+
 inline void expect_leaf_help(const LeafCase& c) {
   SCOPED_TRACE(path_text(c.path));
   const auto help = command_help(c.path);
-  EXPECT_EQ(help.about, c.about);
-  if (c.usage) {
-    EXPECT_EQ(help.usage, *c.usage);
-  }
-  EXPECT_TRUE(help.commands.empty());
+  expect_leaf_frame(help, c.about, c.usage);
   EXPECT_EQ(help.arguments, c.arguments);
   EXPECT_EQ(help.options, c.options);
-  EXPECT_TRUE(help.own_options_first);
 }
 
 inline void expect_leaves(const std::vector<LeafCase>& cases) {
@@ -189,13 +195,8 @@ inline void expect_leaf_entries(const std::vector<LeafEntries>& cases) {
   for (const auto& c : cases) {
     SCOPED_TRACE(path_text(c.path));
     const auto help = command_help(c.path);
-    EXPECT_EQ(help.about, c.about);
-    if (c.usage) {
-      EXPECT_EQ(help.usage, *c.usage);
-    }
-    EXPECT_TRUE(help.commands.empty());
+    expect_leaf_frame(help, c.about, c.usage);
     EXPECT_EQ(help.entries(), c.entries);
-    EXPECT_TRUE(help.own_options_first);
   }
 }
 
