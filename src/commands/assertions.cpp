@@ -4,17 +4,13 @@
 
 #include "commands/branch.hpp"
 #include "commands/payload.hpp"
+#include "runtime/overloaded.hpp"
 
 namespace torv {
 namespace {
 
 constexpr std::string_view kAssertionPrefix = "/api/cli/assertions/";
 constexpr OutputName kAssertion{"assertions.get", "Assertion"};
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
 
 Result<std::string> list_assertions(const Cli& cli, const AssertionListArgs& a) {
   if (auto ok = require(a.limit != 0, "--limit must be at least 1."); !ok) return std::unexpected(ok.error());

@@ -12,6 +12,7 @@
 #include "runtime/config.hpp"
 #include "runtime/settings.hpp"
 #include "runtime/text.hpp"
+#include "runtime/overloaded.hpp"
 
 namespace torv {
 namespace {
@@ -220,11 +221,6 @@ Result<std::string> status(const Cli& cli) {
   else human = "Not authenticated. Use `torv auth login --access-token <token>` or set TORV_TOKEN.\n";
   return render_record(cli.effective_output(), "auth.status", fields, std::move(human));
 }
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
 
 }  // namespace
 

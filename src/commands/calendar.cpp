@@ -5,14 +5,10 @@
 #include "runtime/remote_context.hpp"
 #include "runtime/text.hpp"
 #include "transport/json_transport.hpp"
+#include "runtime/overloaded.hpp"
 
 namespace torv {
 namespace {
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
 
 constexpr std::string_view kEventsPath = "/api/cli/calendar/events";
 
@@ -82,7 +78,7 @@ Result<Json> read_upsert_payload(const std::string& path) {
   if (!text) return std::unexpected(CliError::usage("Failed to read " + shown + ": " + text.error()));
   if (!is_valid_utf8(*text))
     return std::unexpected(CliError::usage("Failed to read " + shown + ": stream did not contain valid UTF-8"));
-  auto document = parse_input_json(*text);
+  auto document = parse_json_document(*text);
   if (!document) return std::unexpected(CliError::usage("Invalid JSON in " + shown + ": " + document.error()));
   return shape_upsert_payload(std::move(*document));
 }

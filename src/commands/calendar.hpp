@@ -5,7 +5,7 @@
 #include <string>
 
 #include "cli/root.hpp"
-#include "commands/input_file.hpp"
+#include "runtime/input_file.hpp"
 #include "json/json.hpp"
 #include "runtime/cli_error.hpp"
 

@@ -11,14 +11,10 @@
 #include "runtime/text.hpp"
 #include "transport/json_transport.hpp"
 #include "transport/multipart.hpp"
+#include "runtime/overloaded.hpp"
 
 namespace torv {
 namespace {
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
 
 constexpr int kCaptureTimeoutSeconds = 30;
 

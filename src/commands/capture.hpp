@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cli/root.hpp"
-#include "commands/input_file.hpp"
+#include "runtime/input_file.hpp"
 #include "runtime/cli_error.hpp"
 
 namespace torv {

@@ -5,14 +5,10 @@
 
 #include "commands/branch.hpp"
 #include "commands/payload.hpp"
+#include "runtime/overloaded.hpp"
 
 namespace torv {
 namespace {
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
 
 // The note and link paths put the contact id right under /api/cli/contacts/.
 constexpr std::string_view kContactPrefix = "/api/cli/contacts/";

@@ -7,37 +7,13 @@
 #include "commands/branch.hpp"
 #include "commands/payload.hpp"
 #include "runtime/text.hpp"
+#include "runtime/overloaded.hpp"
 
 namespace torv {
 namespace {
 
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-
 constexpr std::string_view kPreferences = "/api/cli/preferences";
 constexpr std::string_view kPreferencePrefix = "/api/cli/preferences/";
-
-// Why `text` is not one JSON value, in the words of the JSON reader.
-std::string json_reader_error(const std::string& text) {
-  if (json_nesting_depth(text) > kMaxJsonDepth)
-    return "nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels";
-  if (text.rfind("\xEF\xBB\xBF", 0) == 0) return "byte-order mark before the value";
-  try {
-    const Json parsed = Json::parse(text);
-    (void)parsed;
-  } catch (const Json::parse_error& e) {
-    std::string message = e.what();
-    // The reader's own prefix ("[json.exception.parse_error.101] ") says nothing to a user.
-    if (const auto end = message.find("] "); message.rfind("[json.exception.", 0) == 0 && end != std::string::npos)
-      message.erase(0, end + 2);
-    return message;
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "not a JSON value";
-}
 
 // "TYPE" or "TYPE:ID" split at the first colon; the parts are not trimmed.
 Json scope_object(std::string_view scope_text) {
@@ -50,8 +26,9 @@ Json scope_object(std::string_view scope_text) {
 // --value-json wins when it is not blank; otherwise a non-blank --value as a string.
 Result<Json> preference_value(const PreferenceSetArgs& a) {
   if (const auto json_text = non_empty_string(a.value_json)) {
-    if (auto value = parse_json_limited(*json_text)) return std::move(*value);
-    return std::unexpected(CliError::usage("Invalid --value-json payload: " + json_reader_error(*json_text)));
+    auto value = parse_json_document(*json_text);
+    if (!value) return std::unexpected(CliError::usage("Invalid --value-json payload: " + value.error()));
+    return std::move(*value);
   }
   if (const auto text = non_empty_string(a.value)) return Json(*text);
   return std::unexpected(CliError::usage("Specify either --value or --value-json for preferences set."));

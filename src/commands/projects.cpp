@@ -5,14 +5,10 @@
 
 #include "commands/branch.hpp"
 #include "commands/payload.hpp"
+#include "runtime/overloaded.hpp"
 
 namespace torv {
 namespace {
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
 
 constexpr std::string_view kProjects = "/api/cli/projects";
 constexpr std::string_view kProjectPrefix = "/api/cli/projects/";

@@ -5,14 +5,10 @@
 
 #include "commands/branch.hpp"
 #include "commands/payload.hpp"
+#include "runtime/overloaded.hpp"
 
 namespace torv {
 namespace {
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
 
 constexpr std::string_view kReminders = "/api/cli/reminders";
 constexpr std::string_view kReminderPrefix = "/api/cli/reminders/";

@@ -16,17 +16,9 @@
 #include "commands/tasks.hpp"
 #include "commands/topics.hpp"
 #include "output/version.hpp"
+#include "runtime/overloaded.hpp"
 
 namespace torv {
-namespace {
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-
-}  // namespace
-
 Result<std::string> run(Cli cli) {
   using C = Commands;
   const Cli& c = cli;

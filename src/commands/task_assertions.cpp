@@ -1,17 +1,16 @@
 #include "commands/task_assertions.hpp"
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstddef>
-#include <system_error>
 #include <utility>
 
 #include "commands/branch.hpp"
 #include "commands/payload.hpp"
 #include "runtime/config.hpp"
+#include "runtime/input_file.hpp"
 #include "runtime/text.hpp"
+#include "runtime/overloaded.hpp"
 
 namespace torv {
 namespace {
@@ -21,76 +20,17 @@ constexpr OutputName kAssertion{"task_assertions.get", "Assertion"};
 
 // A review document is a list of review actions; anything near this size is
 // a mistake (a wrong file or an endless stream), not a document.
-constexpr std::size_t kMaxBulkReviewBytes = std::size_t{16} * 1024 * 1024;
+constexpr std::size_t kMaxBulkReviewBytes = 16 * kMebibyte;
 
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-
-std::string os_error_text(int error) { return std::error_code(error, std::generic_category()).message(); }
-
-// All of `fd` as UTF-8 text, or why it could not be read.
-std::expected<std::string, std::string> read_document(int fd) {
-  std::string bytes;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t count = ::read(fd, buffer, sizeof buffer);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(os_error_text(errno));
-    }
-    if (count == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(count));
-    if (bytes.size() > kMaxBulkReviewBytes) return std::unexpected(std::string("input is larger than 16 MiB"));
-  }
-  if (!is_valid_utf8(bytes)) return std::unexpected(std::string("stream did not contain valid UTF-8"));
-  return bytes;
-}
-
-Result<std::string> read_bulk_review_text(const TaskAssertionBulkReviewArgs& a) {
-  if (a.stdin) {
-    auto text = read_document(STDIN_FILENO);
-    if (!text) return std::unexpected(CliError::usage("Failed to read stdin: " + text.error()));
-    return std::move(*text);
-  }
-  const std::string path = expand_tilde(*a.input);
-  const auto failed = [&](const std::string& why) {
-    return std::unexpected(CliError::usage("Failed to read " + lossy_utf8(path) + ": " + why));
-  };
-  // open() succeeds on a directory; read() then fails with EISDIR.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return failed(os_error_text(errno));
-  auto text = read_document(fd);
-  ::close(fd);
-  if (!text) return failed(text.error());
-  return std::move(*text);
-}
-
-// Why `text` is not a JSON document, with line and column where the reader
-// gives them.
-std::string json_error_text(const std::string& text) {
-  if (text.starts_with("\xEF\xBB\xBF")) return "byte-order mark at line 1, column 1";
-  if (json_nesting_depth(text) > kMaxJsonDepth)
-    return "arrays and objects nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
-  try {
-    [[maybe_unused]] const Json parsed = Json::parse(text);
-  } catch (const Json::exception& e) {
-    std::string what = e.what();
-    // Drop the library's "[json.exception.parse_error.101] " tag, and the
-    // text it last read: the document may be a wrong file holding secrets.
-    if (what.starts_with("[")) {
-      if (const auto end = what.find("] "); end != std::string::npos) what.erase(0, end + 2);
-    }
-    if (const auto echo = what.find("; last read:"); echo != std::string::npos) what.erase(echo);
-    return what;
-  }
-  return "not a JSON document";
-}
-
-Result<Json> parse_bulk_review_document(const std::string& text) {
-  auto document = parse_json_limited(text);
-  if (!document) return std::unexpected(CliError::usage("Invalid JSON for bulk review: " + json_error_text(text)));
+// The bulk review document, from standard input or the --input file.
+Result<Json> read_bulk_review_document(const TaskAssertionBulkReviewArgs& a) {
+  const std::string source = a.stdin ? std::string("stdin") : lossy_utf8(expand_tilde(*a.input));
+  auto text = a.stdin ? read_input_stream(STDIN_FILENO, kMaxBulkReviewBytes)
+                      : read_input_file(expand_tilde(*a.input), kMaxBulkReviewBytes);
+  if (text && !is_valid_utf8(*text)) text = std::unexpected(std::string("stream did not contain valid UTF-8"));
+  if (!text) return std::unexpected(CliError::usage("Failed to read " + source + ": " + text.error()));
+  auto document = parse_json_document(*text);
+  if (!document) return std::unexpected(CliError::usage("Invalid JSON for bulk review: " + document.error()));
   return std::move(*document);
 }
 
@@ -112,9 +52,7 @@ Result<std::string> bulk_review(const Cli& cli, const TaskAssertionBulkReviewArg
                         "task-assertions bulk-review requires exactly one of --input or --stdin.");
       !ok)
     return std::unexpected(ok.error());
-  auto text = read_bulk_review_text(a);
-  if (!text) return std::unexpected(text.error());
-  auto document = parse_bulk_review_document(*text);
+  auto document = read_bulk_review_document(a);
   if (!document) return std::unexpected(document.error());
   auto payload = bulk_review_payload(std::move(*document));
   if (!payload) return std::unexpected(payload.error());

@@ -4,6 +4,7 @@
 
 #include "commands/branch.hpp"
 #include "commands/payload.hpp"
+#include "runtime/overloaded.hpp"
 
 namespace torv {
 namespace {
@@ -11,11 +12,6 @@ namespace {
 constexpr std::string_view kTasks = "/api/cli/tasks";
 constexpr std::string_view kTaskPrefix = "/api/cli/tasks/";
 constexpr OutputName kTask{"tasks.get", "Task"};
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
 
 Result<std::string> create_task(const Cli& cli, const TaskCreateArgs& a) {
   Json body = Json::object();

@@ -10,6 +10,7 @@
 #include "output/value_text.hpp"
 #include "runtime/remote_context.hpp"
 #include "transport/json_transport.hpp"
+#include "runtime/overloaded.hpp"
 
 namespace torv {
 namespace {
@@ -133,11 +134,6 @@ Result<std::string> activity(const Cli& cli, const TopicActivityArgs& args) {
     for (const Json& row : rows) out.by_node_type.push_back(topic_activity_row_output(row));
   return render_output_record(cli.effective_output(), "topics.activity", out.to_json(), activity_lines(out));
 }
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
 
 }  // namespace
 

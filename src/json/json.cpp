@@ -214,4 +214,24 @@ std::optional<Json> parse_json_limited(std::string_view text, std::size_t max_de
   return value;
 }
 
+std::expected<Json, std::string> parse_json_document(std::string_view text) {
+  if (auto value = parse_json_limited(text)) return std::move(*value);
+  if (text.starts_with("\xEF\xBB\xBF")) return std::unexpected("the text starts with a byte-order mark");
+  if (json_nesting_depth(text) > kMaxJsonDepth)
+    return std::unexpected("arrays and objects nest deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+  // The limited parse gives no reason; the reader's exception carries the
+  // line and column (the depth is already known to be within bounds).
+  try {
+    [[maybe_unused]] const Json parsed = Json::parse(text.begin(), text.end());
+  } catch (const Json::exception& error) {
+    std::string what = error.what();
+    if (what.starts_with("[json.exception.")) {
+      if (const auto end = what.find("] "); end != std::string::npos) what.erase(0, end + 2);
+    }
+    if (const auto echo = what.find("; last read:"); echo != std::string::npos) what.erase(echo);
+    return std::unexpected(std::move(what));
+  }
+  return std::unexpected(std::string("the text is not one JSON value"));
+}
+
 }  // namespace torv

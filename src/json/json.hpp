@@ -45,6 +45,11 @@ std::string format_query_double(double value);
 inline constexpr std::size_t kMaxJsonDepth = 128;
 std::optional<Json> parse_json_limited(std::string_view text, std::size_t max_depth = kMaxJsonDepth);
 
+// One JSON value like `parse_json_limited`, or why the text is not one: the
+// reader's message with line and column. The message never quotes the text
+// back, since a wrong file may hold secrets.
+std::expected<Json, std::string> parse_json_document(std::string_view text);
+
 // Deepest nesting of arrays and objects in `text`, counted outside strings.
 std::size_t json_nesting_depth(std::string_view text);
 

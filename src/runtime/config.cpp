@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "runtime/text.hpp"
+#include "runtime/unique_fd.hpp"
 
 namespace torv {
 namespace {
@@ -43,30 +44,10 @@ CliError directory_error(const std::string& directory, const std::string& why) {
 // ---------------------------------------------------------------------------
 // File access
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  // Closes now and reports the error close() gives (0 when none).
-  int close() {
-    const int result = ::close(fd_);
-    fd_ = -1;
-    return result == 0 ? 0 : errno;
-  }
-
- private:
-  int fd_;
-};
-
 // The file's bytes; none when it does not exist; otherwise errno.
 // open() succeeds on a directory, read() then fails with EISDIR.
 std::expected<std::optional<std::string>, int> read_whole_file(const std::string& path) {
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.get() < 0) {
     if (errno == ENOENT) return std::optional<std::string>();
     return std::unexpected(errno);
@@ -123,7 +104,7 @@ std::expected<TempFile, int> create_temp_file(const std::filesystem::path& direc
 std::expected<void, int> replace_file(const std::filesystem::path& target, std::string_view text) {
   auto temp = create_temp_file(target.parent_path());
   if (!temp) return std::unexpected(temp.error());
-  FileDescriptor file(temp->fd);
+  UniqueFd file(temp->fd);
   const auto fail = [&](int error) -> std::expected<void, int> {
     ::unlink(temp->path.c_str());
     return std::unexpected(error);

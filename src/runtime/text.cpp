@@ -48,6 +48,13 @@ char32_t decode_at(std::string_view s, std::size_t pos, int len) {
 
 }  // namespace
 
+std::optional<Utf8Char> decode_utf8_at(std::string_view text, std::size_t pos) {
+  if (pos >= text.size()) return std::nullopt;
+  const int len = utf8_sequence_at(text, pos);
+  if (len < 0) return std::nullopt;
+  return Utf8Char{decode_at(text, pos, len), static_cast<std::size_t>(len)};
+}
+
 bool is_valid_utf8(std::string_view bytes) {
   for (std::size_t pos = 0; pos < bytes.size();) {
     const int len = utf8_sequence_at(bytes, pos);

@@ -5,6 +5,8 @@
 #include <span>
 #include <vector>
 
+#include "runtime/text.hpp"
+
 namespace torv {
 namespace {
 
@@ -38,56 +40,18 @@ struct Unit {
   unsigned char raw;
 };
 
-// Length of the valid sequence at `pos`, or 0.
-std::size_t sequence_length(std::string_view s, std::size_t pos) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  const unsigned char lead = byte(pos);
-  if (lead < 0x80) return 1;
-  std::size_t need = 0;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    need = 1;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    need = 2;
-    if (lead == 0xE0) lo = 0xA0;
-    if (lead == 0xED) hi = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    need = 3;
-    if (lead == 0xF0) lo = 0x90;
-    if (lead == 0xF4) hi = 0x8F;
-  } else {
-    return 0;
-  }
-  if (pos + need >= s.size()) return 0;
-  for (std::size_t i = 1; i <= need; ++i) {
-    const unsigned char c = byte(pos + i);
-    if (c < lo || c > hi) return 0;
-    lo = 0x80;
-    hi = 0xBF;
-  }
-  return need + 1;
-}
-
 std::vector<Unit> decode(std::string_view s) {
   std::vector<Unit> units;
   units.reserve(s.size());
   for (std::size_t pos = 0; pos < s.size();) {
-    const std::size_t length = sequence_length(s, pos);
-    if (length == 0) {
+    const auto decoded = decode_utf8_at(s, pos);
+    if (!decoded) {
       units.push_back({kNotACodePoint, static_cast<unsigned char>(s[pos])});
       ++pos;
       continue;
     }
-    const auto b = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(s[pos + i])); };
-    char32_t cp = 0;
-    switch (length) {
-      case 1: cp = b(0); break;
-      case 2: cp = ((b(0) & 0x1F) << 6) | (b(1) & 0x3F); break;
-      case 3: cp = ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F); break;
-      default: cp = ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
-    }
-    units.push_back({cp, 0});
-    pos += length;
+    units.push_back({decoded->code_point, 0});
+    pos += decoded->length;
   }
   return units;
 }

@@ -2,7 +2,7 @@
 
 import unittest
 
-from command_cases import CommandCaseTest
+from cases import CaseTest
 
 V = {"velt_id": "velt-1"}
 ONE_REPLY = {"data": {"assertion": {"id": "A1", "title": "Launch", "status": "pending"}, "project": "P1"}}
@@ -17,17 +17,17 @@ def get(target):
 
 
 def post(target, body):
-    return {"method": "POST", "target": target, "body": body}
+    return {"method": "POST", "target": target, "body_json": body}
 
 
 def list_case(name, argv, target):
     return {"name": name, "argv": ["assertions", "list", *argv], "request": get(target),
-            "label": "assertions.list", "reply_json": MANY_REPLY, "human": MANY_HUMAN}
+            "label": "assertions.list", "reply": MANY_REPLY, "human": MANY_HUMAN}
 
 
 def one_case(name, argv, request, label, **extra):
     case = {"name": name, "argv": ["assertions", *argv], "request": request, "label": label,
-            "reply_json": ONE_REPLY, "human": ONE_HUMAN}
+            "reply": ONE_REPLY, "human": ONE_HUMAN}
     case.update(extra)
     return case
 
@@ -44,7 +44,7 @@ READ_CASES = [
      "error": ("--limit must be at least 1.", 2), **NO_CONFIG},
     one_case("get one", ["get", "A1"], get("/api/cli/assertions/A1"), "assertions.get"),
     one_case("get of a failing service", ["get", "A1"], get("/api/cli/assertions/A1"), "assertions.get",
-             reply={"status": 500, "body_json": {"detail": 5, "error": {"message": "boom"}}},
+             rule={"status": 500, "body_json": {"detail": 5, "error": {"message": "boom"}}},
              error=("boom", 1, 500, {"detail": 5, "error": {"message": "boom"}})),
 ]
 
@@ -86,7 +86,9 @@ WRITE_CASES = [
 ]
 
 
-class AssertionsTest(CommandCaseTest):
+class AssertionsTest(CaseTest):
+    json_args = ("--json",)
+
     def test_list_and_get(self):
         self.run_cases(READ_CASES)
 

@@ -3,7 +3,7 @@ the body, and the generic rendering of the reply."""
 
 import unittest
 
-from exchange_cases import CommandCaseTest, reply_rule, send
+from cases import CaseTest, reply_rule, send
 
 BRIEF = {"brief": {"id": "b1", "title": "Morning", "status": "ready"}, "sections": [{"h": "x"}]}
 BRIEF_HUMAN = "Brief result ready.\nID: b1\nName: Morning\nStatus: ready\n"
@@ -15,7 +15,7 @@ def brief_case(name, argv, path, body, label, reply=BRIEF, human=BRIEF_HUMAN, **
             "requests": [send("POST", path, body)], "label": label, "reply": reply, "human": human, **extra}
 
 
-class BriefsTest(CommandCaseTest):
+class BriefsTest(CaseTest):
     def test_briefs(self):
         self.run_cases([
             brief_case("daily without a date", ["daily"], "/api/cli/briefs/daily",

@@ -4,7 +4,7 @@ meeting preparation."""
 
 import unittest
 
-from exchange_cases import CommandCaseTest, get, reply_rule, send
+from cases import CaseTest, get, reply_rule, send
 
 NOT_AUTHENTICATED = "Not authenticated. Use `torv auth login --access-token <token>` or set TORV_TOKEN."
 EVENTS = "/api/cli/calendar/events"
@@ -29,7 +29,7 @@ def refused_document(name, document: bytes, message, env=None):
             "env": env or {"TORV_TOKEN": None}, "error": (message, 2, None, None)}
 
 
-class CalendarEventsTest(CommandCaseTest):
+class CalendarEventsTest(CaseTest):
     def test_list_and_get(self):
         self.run_cases([
             {

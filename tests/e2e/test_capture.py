@@ -5,7 +5,7 @@ path, and the completed capture receipt in every output mode."""
 import re
 import unittest
 
-from exchange_cases import (CommandCaseTest, file_part, multipart, reply_rule, send, text_part)
+from cases import (CaseTest, file_part, multipart, reply_rule, send, text_part)
 
 NOT_AUTHENTICATED = "Not authenticated. Use `torv auth login --access-token <token>` or set TORV_TOKEN."
 MISSING_VELT = "Missing velt context. Pass --velt-id, set TORV_VELT_ID, or store velt_id in the selected profile."
@@ -42,7 +42,7 @@ SPARSE_RECEIPT_HEAD = ('{"details":{"capture_type":"text","velt_id":"velt-1"},"f
                        '"message":"Text capture queued.","operation_id":"')
 
 
-class CaptureTextTest(CommandCaseTest):
+class CaptureTextTest(CaseTest):
     def test_capture_text(self):
         self.run_cases([
             {
@@ -163,7 +163,7 @@ ODD_RECEIPT = {
 }
 
 
-class CaptureFileTest(CommandCaseTest):
+class CaptureFileTest(CaseTest):
     def test_capture_file(self):
         odd_parts = [text_part("instructions", "Summarise"),
                      file_part("file", ODD_NAME, ODD_QUOTED, ODD_ENCODED, "text/x-custom", b"\x00\x01binary")]

@@ -2,7 +2,7 @@
 
 import unittest
 
-from records_e2e import RecordCommandCase, with_velt
+from cases import CaseTest, with_velt
 
 PERSON = {"person": {"id": "C-1", "display_name": "Zoë Ada", "status": "active"}}
 PERSON_HUMAN = "Person result ready.\nID: C-1\nName: Zoë Ada\nStatus: active\n"
@@ -25,7 +25,9 @@ def refused(name, argv, error, **extra):
     return {"name": name, "argv": argv, "request": None, "error": error, **extra}
 
 
-class PeopleTest(RecordCommandCase):
+class PeopleTest(CaseTest):
+    json_args = ("--json",)
+
     def test_create(self):
         self.run_cases([
             record("name sent raw as display_name", ["contacts", "people", "create", "--name", " Zoë Ada "],
@@ -83,7 +85,9 @@ class PeopleTest(RecordCommandCase):
         ])
 
 
-class OrgsLinksOpenLoopsTest(RecordCommandCase):
+class OrgsLinksOpenLoopsTest(CaseTest):
+    json_args = ("--json",)
+
     def test_orgs(self):
         self.run_cases([
             record("create", ["contacts", "orgs", "create", "--name", " Acme ", "--domain", " acme.test "],

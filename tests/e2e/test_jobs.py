@@ -3,7 +3,7 @@ fallback path, and the status summary in every output mode."""
 
 import unittest
 
-from exchange_cases import CommandCaseTest, get, reply_rule
+from cases import CaseTest, get, reply_rule
 
 NOT_AUTHENTICATED = "Not authenticated. Use `torv auth login --access-token <token>` or set TORV_TOKEN."
 
@@ -31,7 +31,7 @@ FULL_JOB_HUMAN = (
 )
 
 
-class JobStatusTest(CommandCaseTest):
+class JobStatusTest(CaseTest):
     def test_jobs_get(self):
         self.run_cases([
             {

@@ -2,7 +2,7 @@
 
 import unittest
 
-from records_e2e import RecordCommandCase, with_velt
+from cases import CaseTest, with_velt
 
 PREFERENCE = {"preference": {"id": "PF-1", "key": "tone", "status": "active"}}
 PREFERENCE_HUMAN = "Preference result ready.\nID: PF-1\nName: tone\nStatus: active\n"
@@ -39,7 +39,9 @@ def posted_set(name, argv, body):
     return record(name, argv, ("POST", "/api/cli/preferences", body), "preferences.set")
 
 
-class SetTest(RecordCommandCase):
+class SetTest(CaseTest):
+    json_args = ("--json",)
+
     def test_value_and_scope(self):
         self.run_cases([
             posted_set("plain value, defaults", SET + ["--value", "formal"], set_body(value="formal")),
@@ -68,7 +70,7 @@ class SetTest(RecordCommandCase):
                     ("Invalid --value-json payload: parse error at line 1, column 2: syntax error while parsing "
                      "object key - unexpected end of input; expected string literal", 2, None, None)),
             refused("too deeply nested --value-json", SET + ["--value-json", "[" * 200 + "]" * 200],
-                    ("Invalid --value-json payload: nesting deeper than 128 levels", 2, None, None)),
+                    ("Invalid --value-json payload: arrays and objects nest deeper than 128 levels", 2, None, None)),
             refused("the value error comes before the actor error", SET + ["--actor", "bad"], NO_VALUE),
             refused("then the actor error", SET + ["--value", "v", "--actor", "bad"], ACTOR_FORM),
         ])
@@ -102,7 +104,9 @@ class SetTest(RecordCommandCase):
         ])
 
 
-class ListResolveTest(RecordCommandCase):
+class ListResolveTest(CaseTest):
+    json_args = ("--json",)
+
     def test_list(self):
         def listed(name, argv, target):
             return record(name, ["preferences", "list"] + argv, ("GET", target, None), "preferences.list",
@@ -156,7 +160,9 @@ class ListResolveTest(RecordCommandCase):
         ])
 
 
-class IdCommandsTest(RecordCommandCase):
+class IdCommandsTest(CaseTest):
+    json_args = ("--json",)
+
     def test_get_confirm_revoke_evidence(self):
         evidence = {"preference": {"id": "PF-1", "key": "tone"}, "evidence": [{"source_id": "S-1"}]}
         self.run_cases([

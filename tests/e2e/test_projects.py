@@ -2,7 +2,7 @@
 
 import unittest
 
-from records_e2e import RecordCommandCase, with_velt
+from cases import CaseTest, with_velt
 
 PROJECT = {"project": {"id": "P-9", "title": "Roadmap", "status": "active"}}
 PROJECT_HUMAN = "Project result ready.\nID: P-9\nName: Roadmap\nStatus: active\n"
@@ -22,7 +22,9 @@ def refused(name, argv, error, **extra):
     return {"name": name, "argv": argv, "request": None, "error": error, **extra}
 
 
-class ProjectsTest(RecordCommandCase):
+class ProjectsTest(CaseTest):
+    json_args = ("--json",)
+
     def test_create(self):
         self.run_cases([
             record("one title word, defaults", ["projects", "create", "Roadmap"],

@@ -2,7 +2,7 @@
 
 import unittest
 
-from records_e2e import RecordCommandCase, with_velt
+from cases import CaseTest, with_velt
 
 REMINDER = {"reminder": {"id": "R-1", "title": "Call home", "state": "pending"}}
 REMINDER_HUMAN = "Reminder result ready.\nID: R-1\nName: Call home\nStatus: pending\n"
@@ -16,7 +16,9 @@ def record(name, argv, request, label, reply=REMINDER, human=REMINDER_HUMAN, **e
             **extra}
 
 
-class RemindersTest(RecordCommandCase):
+class RemindersTest(CaseTest):
+    json_args = ("--json",)
+
     def test_create(self):
         self.run_cases([
             record("two words, defaults", ["reminders", "create", "Call", "home"],

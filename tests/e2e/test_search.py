@@ -8,7 +8,7 @@ import time
 import unittest
 
 from harness import TORV_BIN, FakeService, torv_env
-from reply_cases import compact, run_case, sorted_body
+from cases import CaseTest, compact_in_order, sorted_body
 
 NOT_AUTHENTICATED = "Not authenticated. Use `torv auth login --access-token <token>` or set TORV_TOKEN."
 MISSING_VELT = "Missing velt context. Pass --velt-id, set TORV_VELT_ID, or store velt_id in the selected profile."
@@ -24,7 +24,7 @@ def search_out(query, results, lines, top_k=10, labels=(), date_from=None, date_
     record = {"schema_version": 1, "query": query, "top_k": top_k,
               "filters": {"labels": list(labels), "date_from": date_from, "date_to": date_to},
               "result_count": len(results), "results": results}
-    return {"json": compact(record) + "\n",
+    return {"json": compact_in_order(record) + "\n",
             "ndjson": sorted_body({**record, "type": "search.results"}).decode() + "\n",
             "human": "\n".join(lines) + "\n"}
 
@@ -32,7 +32,7 @@ def search_out(query, results, lines, top_k=10, labels=(), date_from=None, date_
 def ask_out(question, answer, human, source_ids=(), sources=(), report_ids=(), suggested_title=None):
     record = {"schema_version": 1, "question": question, "answer": answer, "source_ids": list(source_ids),
               "sources": list(sources), "report_ids": list(report_ids), "suggested_title": suggested_title}
-    return {"json": compact(record) + "\n",
+    return {"json": compact_in_order(record) + "\n",
             "ndjson": sorted_body({**record, "type": "ask.answer"}).decode() + "\n",
             "human": human}
 
@@ -112,38 +112,38 @@ SEARCH_CASES = [
                    {"path": "/v1/search", "status": 404, "body_json": {"detail": "gone"}}],
         "requests": [post("/api/cli/search", {"query": "q", "top_k": 10}),
                      post("/v1/search", {"query": "q", "top_k": 10})],
-        "error": {"exit": 5, "message": "gone", "http": 404, "details": {"detail": "gone"}},
+        "error": ("gone", 5, 404, {"detail": "gone"}),
     },
     {
         "name": "other errors take no fallback",
         "argv": ["search", "q"],
         "script": [{"path": "/api/cli/search", "status": 500, "body_json": {"error": "boom"}}],
         "requests": [post("/api/cli/search", {"query": "q", "top_k": 10})],
-        "error": {"exit": 1, "message": "boom", "http": 500, "details": {"error": "boom"}},
+        "error": ("boom", 1, 500, {"error": "boom"}),
     },
     {
         "name": "--top-k 0 is refused first, before any token is looked for",
         "argv": ["search", "--top-k", "0"],
         "env": {"TORV_TOKEN": None},
-        "error": {"exit": 2, "message": "--top-k must be at least 1."},
+        "error": ("--top-k must be at least 1.", 2),
     },
     {
         "name": "a blank query is refused",
         "argv": ["search", "  ", "\u3000"],
         "env": {"TORV_TOKEN": None},
-        "error": {"exit": 2, "message": "Search query cannot be empty."},
+        "error": ("Search query cannot be empty.", 2),
     },
     {
         "name": "no token",
         "argv": ["search", "x"],
         "env": {"TORV_TOKEN": None},
-        "error": {"exit": 4, "message": NOT_AUTHENTICATED, "http": 401},
+        "error": (NOT_AUTHENTICATED, 4, 401),
     },
     {
         "name": "no velt",
         "argv": ["search", "x"],
         "env": {"TORV_VELT_ID": None},
-        "error": {"exit": 2, "message": MISSING_VELT},
+        "error": (MISSING_VELT, 2),
     },
 ]
 
@@ -209,31 +209,29 @@ ASK_CASES = [
         "script": [{"path": "/api/cli/ask", "status": 405}, {"path": "/v1/ask", "status": 405}],
         "requests": [post("/api/cli/ask", {"question": "q", "stream": False}),
                      post("/v1/ask", {"question": "q", "stream": False})],
-        "error": {"exit": 1, "message": "HTTP 405", "http": 405},
+        "error": ("HTTP 405", 1, 405),
     },
     {
         "name": "an empty question is refused without a token",
         "argv": ["ask"],
         "env": {"TORV_TOKEN": None},
-        "error": {"exit": 2, "message": "Question cannot be empty."},
+        "error": ("Question cannot be empty.", 2),
     },
     {
         "name": "no velt",
         "argv": ["ask", "q"],
         "env": {"TORV_VELT_ID": ""},
-        "error": {"exit": 2, "message": MISSING_VELT},
+        "error": (MISSING_VELT, 2),
     },
 ]
 
 
-class SearchTest(unittest.TestCase):
+class SearchTest(CaseTest):
     def test_search(self):
-        for case in SEARCH_CASES:
-            run_case(self, case)
+        self.run_cases(SEARCH_CASES)
 
     def test_ask(self):
-        for case in ASK_CASES:
-            run_case(self, case)
+        self.run_cases(ASK_CASES)
 
     def test_ask_waits_longer_than_search(self):
         # Both against a service that never answers: search gives up after

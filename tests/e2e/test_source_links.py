@@ -2,7 +2,7 @@
 
 import unittest
 
-from records_e2e import RecordCommandCase, with_velt
+from cases import CaseTest, with_velt
 
 LINK = {"data": {"source_link": {"id": "L-2", "status": "removed"}}}
 LINK_HUMAN = "Source link result ready.\nID: L-2\nStatus: removed\n"
@@ -23,7 +23,9 @@ def refused(name, argv, error, **extra):
     return {"name": name, "argv": argv, "request": None, "error": error, **extra}
 
 
-class SourceLinksTest(RecordCommandCase):
+class SourceLinksTest(CaseTest):
+    json_args = ("--json",)
+
     def test_add(self):
         self.run_cases([
             record("required texts unchanged", ADD, ("POST", "/api/cli/source-links", with_velt(ADD_BODY)),

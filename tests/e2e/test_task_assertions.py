@@ -4,7 +4,7 @@ output, and the input document of bulk review."""
 import re
 import unittest
 
-from command_cases import CommandCaseTest
+from cases import CaseTest
 
 V = {"velt_id": "velt-1"}
 ONE_REPLY = {"assertion": {"id": "A1", "title": "Call Ana", "status": "pending"}}
@@ -25,24 +25,24 @@ def get(target):
 
 
 def post(target, body):
-    return {"method": "POST", "target": target, "body": body}
+    return {"method": "POST", "target": target, "body_json": body}
 
 
 def list_case(name, argv, target, **extra):
     case = {"name": name, "argv": ["task-assertions", "list", *argv], "request": get(target),
-            "label": "task_assertions.list", "reply_json": MANY_REPLY, "human": MANY_HUMAN}
+            "label": "task_assertions.list", "reply": MANY_REPLY, "human": MANY_HUMAN}
     case.update(extra)
     return case
 
 
 def one_case(name, argv, request, label):
     return {"name": name, "argv": ["task-assertions", *argv], "request": request, "label": label,
-            "reply_json": ONE_REPLY, "human": ONE_HUMAN}
+            "reply": ONE_REPLY, "human": ONE_HUMAN}
 
 
 def bulk_case(name, argv, body, **extra):
     case = {"name": name, "argv": ["task-assertions", "bulk-review", *argv], "request": post(BULK_PATH, body),
-            "label": "task_assertions.bulk_review", "reply_json": MANY_REPLY, "human": MANY_HUMAN}
+            "label": "task_assertions.bulk_review", "reply": MANY_REPLY, "human": MANY_HUMAN}
     case.update(extra)
     return case
 
@@ -142,7 +142,7 @@ BULK_CASES = [
     bulk_case("bulk-review of an empty array", ["--stdin"], {"operations": [], **V}, stdin=b"[]"),
     bulk_case("bulk-review of an object with null operations from a home file", ["--input", "~/in/doc.json"],
               {"note": "n", "operations": None, **V}, files={"in/doc.json": b'{"operations": null, "note": "n"}'}),
-    bulk_case("bulk-review keeps the document's actor and velt", ["--input", "{home}/doc.json"],
+    bulk_case("bulk-review keeps the document's actor and velt", ["--input", "{HOME}/doc.json"],
               {"operations": [], "actor": {"type": "user", "id": "u1"}, "velt_id": "other", "idempotency_key": "d"},
               files={"doc.json": b'{"operations": [], "actor": {"type": "user", "id": "u1"}, "velt_id": "other",'
                                  b' "idempotency_key": "d"}'}, env={}),
@@ -165,24 +165,24 @@ BULK_CASES = [
                (re.compile(r"^(?!.*secret)Invalid JSON for bulk review: .*line 1, column 15.*\n\Z"), 2),
                stdin=b'["secret-token'),
     bulk_error("bulk-review of a byte-order mark", ["--stdin"],
-               ("Invalid JSON for bulk review: byte-order mark at line 1, column 1", 2), stdin=b"\xef\xbb\xbf[]"),
+               ("Invalid JSON for bulk review: the text starts with a byte-order mark", 2), stdin=b"\xef\xbb\xbf[]"),
     bulk_error("bulk-review of a deeply nested document", ["--stdin"],
-               ("Invalid JSON for bulk review: arrays and objects nested deeper than 128 levels", 2),
+               ("Invalid JSON for bulk review: arrays and objects nest deeper than 128 levels", 2),
                stdin=b"[" * 100000 + b"]" * 100000),
     bulk_error("bulk-review of a missing file", ["--input", "~/missing.json"],
-               ("Failed to read {home}/missing.json: No such file or directory", 2)),
-    bulk_error("bulk-review of a directory", ["--input", "{home}/dir"],
-               ("Failed to read {home}/dir: Is a directory", 2), files={"dir/keep": b""}),
-    bulk_error("bulk-review of a file that is not UTF-8", ["--input", "{home}/bad.json"],
-               ("Failed to read {home}/bad.json: stream did not contain valid UTF-8", 2),
+               ("Failed to read {HOME}/missing.json: No such file or directory", 2)),
+    bulk_error("bulk-review of a directory", ["--input", "{HOME}/dir"],
+               ("Failed to read {HOME}/dir: Is a directory", 2), files={"dir/keep": b""}),
+    bulk_error("bulk-review of a file that is not UTF-8", ["--input", "{HOME}/bad.json"],
+               ("Failed to read {HOME}/bad.json: stream did not contain valid UTF-8", 2),
                files={"bad.json": b'["\xff"]'}),
     bulk_error("bulk-review of stdin that is not UTF-8", ["--stdin"],
                ("Failed to read stdin: stream did not contain valid UTF-8", 2), stdin=b'["\xc3"]'),
-    bulk_error("bulk-review of a huge file", ["--input", "{home}/huge.json"],
-               ("Failed to read {home}/huge.json: input is larger than 16 MiB", 2),
+    bulk_error("bulk-review of a huge file", ["--input", "{HOME}/huge.json"],
+               ("Failed to read {HOME}/huge.json: the file is larger than 16 MiB", 2),
                files={"huge.json": b"[" + b" " * HUGE + b"]"}),
     bulk_error("bulk-review of a huge stdin", ["--stdin"],
-               ("Failed to read stdin: input is larger than 16 MiB", 2), stdin=b"[" + b" " * HUGE + b"]"),
+               ("Failed to read stdin: the input is larger than 16 MiB", 2), stdin=b"[" + b" " * HUGE + b"]"),
     bulk_error("bulk-review reads its document before the configuration", ["--stdin"],
                SHAPE, stdin=b"{}", **NO_CONFIG),
     bulk_error("bulk-review checks the actor after the document", ["--stdin", "--actor", "nobody"],
@@ -195,7 +195,9 @@ BULK_CASES = [
 ]
 
 
-class TaskAssertionsTest(CommandCaseTest):
+class TaskAssertionsTest(CaseTest):
+    json_args = ("--json",)
+
     def test_list_and_get(self):
         self.run_cases(LIST_CASES)
 

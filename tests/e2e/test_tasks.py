@@ -2,7 +2,7 @@
 
 import unittest
 
-from command_cases import CommandCaseTest, compact
+from cases import CaseTest, compact
 from harness import run_torv, torv_env
 
 V = {"velt_id": "velt-1"}
@@ -21,12 +21,12 @@ def get(target):
 
 
 def post(target, body):
-    return {"method": "POST", "target": target, "body": body}
+    return {"method": "POST", "target": target, "body_json": body}
 
 
 def task_case(name, argv, request, label, **extra):
     case = {"name": name, "argv": ["tasks", *argv], "request": request, "label": label,
-            "reply_json": TASK_REPLY, "human": TASK_HUMAN}
+            "reply": TASK_REPLY, "human": TASK_HUMAN}
     case.update(extra)
     return case
 
@@ -34,21 +34,21 @@ def task_case(name, argv, request, label, **extra):
 LIST_CASES = [
     {"name": "list with one status", "argv": ["tasks", "list", "--status", "open"],
      "request": get("/api/cli/tasks?status=open&limit=50&offset=0"),
-     "label": "tasks.list", "reply_json": LIST_REPLY, "human": LIST_HUMAN},
+     "label": "tasks.list", "reply": LIST_REPLY, "human": LIST_HUMAN},
     {"name": "list statuses and tags are cleaned",
      "argv": ["tasks", "list", "--status", "open,done", "--status", "open", "--tag", "#Home, home"],
      "request": get("/api/cli/tasks?status=open%2Cdone&tags=Home&limit=50&offset=0"),
-     "label": "tasks.list", "reply_json": LIST_REPLY, "human": LIST_HUMAN},
+     "label": "tasks.list", "reply": LIST_REPLY, "human": LIST_HUMAN},
     {"name": "list every filter, trimmed, blanks left out",
      "argv": ["tasks", "list", "--due-before", " 2025-01-01T00:00:00Z ", "--due-after", "  ",
               "--stale-before", "2024-12-01", "--project-id", "P 1", "--assignee-user-id", "u/1",
               "--tag", "a", "--tag", "#b,,c", "--limit", "7", "--offset", "0"],
      "request": get("/api/cli/tasks?due_before=2025-01-01T00%3A00%3A00Z&stale_before=2024-12-01"
                     "&project_id=P%201&assignee_user_id=u%2F1&tags=a%2Cb%2Cc&limit=7&offset=0"),
-     "label": "tasks.list", "reply_json": LIST_REPLY, "human": LIST_HUMAN},
+     "label": "tasks.list", "reply": LIST_REPLY, "human": LIST_HUMAN},
     {"name": "list reply that is an array",
      "argv": ["tasks", "list", "--offset", "20"], "request": get("/api/cli/tasks?limit=50&offset=20"),
-     "label": "tasks.list", "reply_json": [1, 2], "human": "Tasks result ready.\n"},
+     "label": "tasks.list", "reply": [1, 2], "human": "Tasks result ready.\n"},
     {"name": "list limit 0 is refused before the configuration", "argv": ["tasks", "list", "--limit", "0"],
      "error": ("--limit must be at least 1.", 2), **NO_CONFIG},
 ]
@@ -56,7 +56,7 @@ LIST_CASES = [
 GET_CASES = [
     task_case("get encodes the id as one segment", ["get", "a/b c"], get("/api/cli/tasks/a%2Fb%20c"), "tasks.get"),
     task_case("get with the reply's own type replaced", ["get", "t1"], get("/api/cli/tasks/t1"), "tasks.get",
-              reply_json={"type": "task", "id": "t1"}, human="Task result ready.\n"),
+              reply={"type": "task", "id": "t1"}, human="Task result ready.\n"),
     task_case("get with the quiet flags changes nothing", ["get", "T1", "--no-color", "--quiet", "--verbose"],
               get("/api/cli/tasks/T1"), "tasks.get"),
     {"name": "get without a token", "argv": ["tasks", "get", "X"], "env": {"TORV_TOKEN": None},
@@ -64,7 +64,7 @@ GET_CASES = [
     {"name": "get without a velt", "argv": ["tasks", "get", "X"], "env": {"TORV_VELT_ID": ""},
      "error": ("Missing velt context. Pass --velt-id, set TORV_VELT_ID, or store velt_id in the selected profile.", 2)},
     {"name": "get of an unknown task", "argv": ["tasks", "get", "T404"], "request": get("/api/cli/tasks/T404"),
-     "reply": {"status": 404, "body_json": {"detail": "Task not found"}},
+     "rule": {"status": 404, "body_json": {"detail": "Task not found"}},
      "error": ("Task not found", 5, 404, {"detail": "Task not found"})},
 ]
 
@@ -100,12 +100,12 @@ CREATE_CASES = [
 
 WRITE_CASES = [
     task_case("update without options", ["update", "T1"],
-              {"method": "PATCH", "target": "/api/cli/tasks/T1", "body": V}, "tasks.update"),
+              {"method": "PATCH", "target": "/api/cli/tasks/T1", "body_json": V}, "tasks.update"),
     task_case("update with fields, tags and write context",
               ["update", "T/1", "--title", " New ", "--description", "", "--status", "done", "--priority", "low",
                "--project-id", "P2", "--due-at", "d", "--start-at", "s", "--timezone", "UTC", "--recurrence", "R",
                "--assignee-user-id", "U2", "--stale-at", "x", "--tag", "a,A", "--idempotency-key", "k"],
-              {"method": "PATCH", "target": "/api/cli/tasks/T%2F1", "body": {
+              {"method": "PATCH", "target": "/api/cli/tasks/T%2F1", "body_json": {
                   "title": "New", "status": "done", "priority": "low", "project_id": "P2", "due_at": "d",
                   "start_at": "s", "timezone": "UTC", "recurrence": "R", "assignee_user_id": "U2", "stale_at": "x",
                   "tags": ["a"], "idempotency_key": "k", **V}}, "tasks.update"),
@@ -140,7 +140,9 @@ WRITE_CASES = [
 ]
 
 
-class TasksTest(CommandCaseTest):
+class TasksTest(CaseTest):
+    json_args = ("--json",)
+
     def test_default_output_mode(self):
         """Without an output option: json when piped (agent mode), human on a terminal."""
         self.service.set_script([{"body_json": TASK_REPLY}])

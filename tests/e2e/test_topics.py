@@ -3,7 +3,7 @@ output records and human texts, and their checks."""
 
 import unittest
 
-from reply_cases import compact, run_case, sorted_body
+from cases import CaseTest, compact_in_order, sorted_body
 
 MISSING_VELT = "Missing velt context. Pass --velt-id, set TORV_VELT_ID, or store velt_id in the selected profile."
 NO_TOPIC = "At least one --topic is required."
@@ -15,7 +15,7 @@ def item(id="", node_type="Unknown", title=None, snippet="", updated=None, creat
 
 
 def outputs(label, record, lines):
-    return {"json": compact(record) + "\n",
+    return {"json": compact_in_order(record) + "\n",
             "ndjson": sorted_body({**record, "type": label}).decode() + "\n",
             "human": "\n".join(lines) + "\n"}
 
@@ -97,20 +97,20 @@ CASES = [
         "name": "query: --limit 0 is refused before the topic check and any token",
         "argv": ["topics", "query", "--limit", "0"],
         "env": {"TORV_TOKEN": None},
-        "error": {"exit": 2, "message": "--limit must be at least 1."},
+        "error": ("--limit must be at least 1.", 2),
     },
     {
         "name": "query: topics that collect to nothing",
         "argv": ["topics", "query", "-t", " , ", "-t", ""],
         "env": {"TORV_TOKEN": None},
-        "error": {"exit": 2, "message": NO_TOPIC},
+        "error": (NO_TOPIC, 2),
     },
     {
         "name": "query: a 404 has no fallback",
         "argv": ["topics", "query", "-t", "a"],
         "script": [{"path": "/api/topics/query", "status": 404, "body_json": {"detail": "no topics here"}}],
         "requests": [post("/api/topics/query", QUERY_A)],
-        "error": {"exit": 5, "message": "no topics here", "http": 404, "details": {"detail": "no topics here"}},
+        "error": ("no topics here", 5, 404, {"detail": "no topics here"}),
     },
     {
         "name": "activity: rows and counts",
@@ -142,21 +142,20 @@ CASES = [
         "name": "activity: no topic, no token",
         "argv": ["topics", "activity"],
         "env": {"TORV_TOKEN": None},
-        "error": {"exit": 2, "message": NO_TOPIC},
+        "error": (NO_TOPIC, 2),
     },
     {
         "name": "activity: no velt after the topic check",
         "argv": ["topics", "activity", "-t", "a"],
         "env": {"TORV_VELT_ID": None},
-        "error": {"exit": 2, "message": MISSING_VELT},
+        "error": (MISSING_VELT, 2),
     },
 ]
 
 
-class TopicsTest(unittest.TestCase):
+class TopicsTest(CaseTest):
     def test_topics(self):
-        for case in CASES:
-            run_case(self, case)
+        self.run_cases(CASES)
 
 
 if __name__ == "__main__":

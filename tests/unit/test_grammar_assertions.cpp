@@ -2,51 +2,40 @@
 // the record shared by merge and attach, and the parse cases that matter.
 #include <gtest/gtest.h>
 
-#include "task_grammar_support.hpp"
+#include "grammar_support.hpp"
 
 using namespace torv;
-using namespace torv::task_grammar_test;
+using namespace torv::grammar_test;
 using cli::ErrorKind;
 
 namespace {
 
-struct LeafTable {
-  std::string_view command;
-  std::string_view about;
-  std::vector<std::string> entries;
-};
-
 std::vector<std::string> merge_entries() {
-  return with_write_context({"<ASSERTION_ID>", "--target-project-id <PROJECT_ID>",
+  return with_write_context_entries({"<ASSERTION_ID>", "--target-project-id <PROJECT_ID>",
                              "--merge-mode <MODE> [default: attach_only]", "--title <TITLE>", "--summary <TEXT>",
                              "--status <STATUS>", "--visibility <VISIBILITY>", "--reason <TEXT>"});
 }
 
-const std::vector<LeafTable>& leaves() {
-  static const std::vector<LeafTable> rows = {
-      {"list", "List assertions awaiting or past review.",
+const std::vector<LeafEntries>& leaves() {
+  static const std::vector<LeafEntries> rows = {
+      {{"assertions", "list"}, "List assertions awaiting or past review.",
        {"--kind <KIND> [default: project]", "--status <STATUS>", "--project-id <PROJECT_ID>",
         "--limit <N> [default: 50]", "--offset <N> [default: 0]"}},
-      {"get", "Fetch an assertion.", {"<ID> Job or capture id to inspect."}},
-      {"confirm", "Confirm a project assertion as a new project.",
-       with_write_context({"<ASSERTION_ID>", "--project-id <PROJECT_ID>", "--title <TITLE>", "--summary <TEXT>",
+      {{"assertions", "get"}, "Fetch an assertion.", {"<ID> Job or capture id to inspect."}},
+      {{"assertions", "confirm"}, "Confirm a project assertion as a new project.",
+       with_write_context_entries({"<ASSERTION_ID>", "--project-id <PROJECT_ID>", "--title <TITLE>", "--summary <TEXT>",
                            "--status <STATUS>", "--visibility <VISIBILITY>", "--reason <TEXT>"})},
-      {"deny", "Deny a project assertion.", with_write_context({"<ASSERTION_ID>", "--reason <TEXT>"})},
-      {"merge", "Merge a project assertion into an existing project.", merge_entries()},
-      {"attach", "Attach a project assertion to an existing project.", merge_entries()},
-      {"delegate", "Delegate assertion review.",
-       with_write_context({"<ASSERTION_ID>", "--to-agent <AGENT_ID>", "--to-user <USER_ID>", "--note <TEXT>"})},
+      {{"assertions", "deny"}, "Deny a project assertion.", with_write_context_entries({"<ASSERTION_ID>", "--reason <TEXT>"})},
+      {{"assertions", "merge"}, "Merge a project assertion into an existing project.", merge_entries()},
+      {{"assertions", "attach"}, "Attach a project assertion to an existing project.", merge_entries()},
+      {{"assertions", "delegate"}, "Delegate assertion review.",
+       with_write_context_entries({"<ASSERTION_ID>", "--to-agent <AGENT_ID>", "--to-user <USER_ID>", "--note <TEXT>"})},
   };
   return rows;
 }
 
 TEST(AssertionsGrammar, EveryLeafHelpMatchesItsTable) {
-  for (const auto& leaf : leaves()) {
-    SCOPED_TRACE(std::string(leaf.command));
-    const LeafHelp help = leaf_help({"assertions", leaf.command});
-    EXPECT_EQ(help.about, leaf.about);
-    EXPECT_EQ(help.entries, leaf.entries);
-  }
+  expect_leaf_entries(leaves());
 }
 
 TEST(AssertionsGrammar, GroupListsTheSevenCommandsInOrder) {
@@ -55,8 +44,8 @@ TEST(AssertionsGrammar, GroupListsTheSevenCommandsInOrder) {
   EXPECT_EQ(help.rfind("Review inferred canonical record assertions.\n", 0), 0u);
   std::size_t at = 0;
   for (const auto& leaf : leaves()) {
-    const auto pos = help.find("  " + std::string(leaf.command) + " ", at);
-    ASSERT_NE(pos, std::string::npos) << leaf.command;
+    const auto pos = help.find("  " + std::string(leaf.path.back()) + " ", at);
+    ASSERT_NE(pos, std::string::npos) << leaf.path.back();
     at = pos;
   }
   EXPECT_NE(help.find("  help ", at), std::string::npos);
@@ -67,7 +56,7 @@ TEST(AssertionsGrammar, GroupListsTheSevenCommandsInOrder) {
 template <class Alt>
 Alt leaf(std::vector<std::string> words) {
   words.insert(words.begin(), "assertions");
-  auto parsed = parse_line(words);
+  auto parsed = parse_words(words);
   EXPECT_TRUE(parsed.has_value()) << (parsed ? "" : parsed.error().text);
   if (!parsed) return Alt{};
   const auto& set = std::get<Commands::Assertions>(parsed->command.choice).command;

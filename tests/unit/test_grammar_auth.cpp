@@ -3,9 +3,10 @@
 #include <stdlib.h>
 
 #include "cli/root.hpp"
-#include "help_entries.hpp"
+#include "grammar_support.hpp"
 
 using namespace torv;
+using grammar_test::parse_words;
 
 namespace {
 
@@ -30,14 +31,9 @@ class AuthGrammar : public ::testing::Test {
   std::vector<std::optional<std::string>> saved_;
 };
 
-std::expected<Cli, cli::ParseError> parse(std::vector<std::string> args) {
-  args.insert(args.begin(), "torv");
-  return parse_cli(args);
-}
-
 AuthLoginArgs login(std::vector<std::string> args) {
   args.insert(args.begin(), {"auth", "login"});
-  auto cli = parse(args);
+  auto cli = parse_words(args);
   EXPECT_TRUE(cli.has_value()) << (cli ? "" : cli.error().text);
   if (!cli) return {};
   return std::get<AuthCommands::Login>(std::get<Commands::Auth>(cli->command.choice).command.choice).args;
@@ -47,10 +43,10 @@ TEST_F(AuthGrammar, HelpListsEveryOptionInOrder) {
   setenv("TORV_AUTH0_DOMAIN", "tenant.example", 1);
   setenv("TORV_AUTH0_CLIENT_ID", "cid", 1);
   setenv("TORV_AUTH0_AUDIENCE", "https://aud.example", 1);
-  EXPECT_EQ(help_test::help_entries({"auth"}).about, "Inspect or update local authentication state.");
-  const auto help = help_test::help_entries({"auth", "login"});
+  EXPECT_EQ(grammar_test::command_help({"auth"}).about, "Inspect or update local authentication state.");
+  const auto help = grammar_test::command_help({"auth", "login"});
   EXPECT_EQ(help.about, "Store a bearer token in the local profile config.");
-  EXPECT_EQ(help.entries,
+  EXPECT_EQ(help.entries(),
             (std::vector<std::string>{
                 "--access-token <TOKEN> Store a bearer token in the selected profile.",
                 "--refresh-token <TOKEN> Store a refresh token in the selected profile.",
@@ -60,12 +56,12 @@ TEST_F(AuthGrammar, HelpListsEveryOptionInOrder) {
                 "--auth-audience <AUDIENCE> Auth0 audience to store with the profile. [env: "
                 "TORV_AUTH0_AUDIENCE=https://aud.example]",
             }));
-  const auto logout = help_test::help_entries({"auth", "logout"});
+  const auto logout = grammar_test::command_help({"auth", "logout"});
   EXPECT_EQ(logout.about, "Remove stored auth tokens from the local profile config.");
-  EXPECT_TRUE(logout.entries.empty());
-  const auto status = help_test::help_entries({"auth", "status"});
+  EXPECT_TRUE(logout.entries().empty());
+  const auto status = grammar_test::command_help({"auth", "status"});
   EXPECT_EQ(status.about, "Print local auth status without exposing tokens.");
-  EXPECT_TRUE(status.entries.empty());
+  EXPECT_TRUE(status.entries().empty());
 }
 
 TEST_F(AuthGrammar, LoginFillsOptionsAndEnvironmentFallbacks) {
@@ -106,11 +102,11 @@ TEST_F(AuthGrammar, ParseErrors) {
       {{"auth", "--json"}, cli::ErrorKind::MissingSubcommand},
   };
   for (const auto& c : cases) {
-    auto cli = parse(c.args);
+    auto cli = parse_words(c.args);
     ASSERT_FALSE(cli.has_value()) << c.args.back();
     EXPECT_EQ(cli.error().kind, c.kind) << c.args.back();
   }
-  auto status = parse({"auth", "status"});
+  auto status = parse_words({"auth", "status"});
   ASSERT_TRUE(status.has_value());
   EXPECT_TRUE(std::holds_alternative<AuthCommands::Status>(std::get<Commands::Auth>(status->command.choice).command.choice));
 }

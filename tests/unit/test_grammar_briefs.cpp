@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "cli/root.hpp"
-#include "help_listing.hpp"
+#include "grammar_support.hpp"
 
 using namespace torv;
-using help_listing::listing;
-using help_listing::parse;
+using grammar_test::command_help;
+using grammar_test::parse_words;
 
 namespace {
 
@@ -30,16 +30,17 @@ TEST(BriefsGrammar, HelpListsEveryArgumentInOrder) {
        {"--since <ISO_TIMESTAMP>", "--scope <SCOPE> [default: velt]"}},
   };
   for (const auto& c : cases) {
-    const auto help = listing({"briefs", c.command});
-    EXPECT_EQ(help.about, c.usage) << c.command;
-    EXPECT_EQ(help.entries, c.entries) << c.command;
+    const auto help = command_help({"briefs", c.command});
+    EXPECT_EQ(help.about, "") << c.command;
+    EXPECT_EQ(help.usage, c.usage) << c.command;
+    EXPECT_EQ(help.entries(), c.entries) << c.command;
   }
-  EXPECT_EQ(listing({"briefs"}).about, "Generate executive assistant briefs.");
+  EXPECT_EQ(command_help({"briefs"}).about, "Generate executive assistant briefs.");
 }
 
 BriefCommands briefs(std::vector<std::string> args) {
   args.insert(args.begin(), "briefs");
-  auto cli = parse(args);
+  auto cli = parse_words(args);
   EXPECT_TRUE(cli.has_value()) << (cli ? "" : cli.error().text);
   if (!cli) return {};
   return std::get<Commands::Briefs>(cli->command.choice).command;
@@ -69,7 +70,7 @@ TEST(BriefsGrammar, FillsRecordsWithDefaults) {
   EXPECT_EQ(std::get<BriefCommands::WhatChanged>(briefs({"what-changed", "--scope", ""}).choice).args.scope, "");
 
   const auto prep = std::get<BriefCommands::MeetingPrep>(briefs({"meeting-prep", "e1", "--refresh"}).choice).args;
-  auto calendar = parse({"calendar", "meeting-prep", "e1", "--refresh"});
+  auto calendar = parse_words({"calendar", "meeting-prep", "e1", "--refresh"});
   ASSERT_TRUE(calendar.has_value());
   const auto& calendar_set = std::get<Commands::Calendar>(calendar->command.choice).command;
   EXPECT_EQ(std::get<CalendarCommands::MeetingPrep>(calendar_set.choice).args, prep);
@@ -88,14 +89,14 @@ TEST(BriefsGrammar, RefusesMissingIdsAndRepeats) {
       {"briefs", "contact", "c1", "--since", "x"},
   };
   for (const auto& args : refused) {
-    auto cli = parse(args);
+    auto cli = parse_words(args);
     ASSERT_FALSE(cli.has_value()) << args[1];
     EXPECT_EQ(cli.error().exit_code(), 2) << args[1];
   }
-  auto alone = parse({"briefs"});
+  auto alone = parse_words({"briefs"});
   ASSERT_FALSE(alone.has_value());
   EXPECT_EQ(alone.error().kind, cli::ErrorKind::DisplayHelpOnMissingArgumentOrSubcommand);
-  auto with_global = parse({"briefs", "--json"});
+  auto with_global = parse_words({"briefs", "--json"});
   ASSERT_FALSE(with_global.has_value());
   EXPECT_EQ(with_global.error().kind, cli::ErrorKind::MissingSubcommand);
 }

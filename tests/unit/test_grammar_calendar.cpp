@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "cli/root.hpp"
-#include "help_listing.hpp"
+#include "grammar_support.hpp"
 
 using namespace torv;
-using help_listing::listing;
-using help_listing::parse;
+using grammar_test::command_help;
+using grammar_test::parse_words;
 
 namespace {
 
@@ -31,16 +31,18 @@ TEST(CalendarGrammar, HelpListsEveryArgumentInOrder) {
        {"<EVENT_ID>", "--refresh"}},
   };
   for (const auto& c : cases) {
-    const auto help = listing(c.path);
-    EXPECT_EQ(help.about, c.usage) << c.path.back();
-    EXPECT_EQ(help.entries, c.entries) << c.path.back();
+    const auto help = command_help(c.path);
+    EXPECT_EQ(help.about, "")
+        << c.path.back();
+    EXPECT_EQ(help.usage, c.usage) << c.path.back();
+    EXPECT_EQ(help.entries(), c.entries) << c.path.back();
   }
-  EXPECT_EQ(listing({"calendar"}).about, "Manage near-term calendar event context.");
+  EXPECT_EQ(command_help({"calendar"}).about, "Manage near-term calendar event context.");
 }
 
 CalendarEventCommands events(std::vector<std::string> args) {
   args.insert(args.begin(), {"calendar", "events"});
-  auto cli = parse(args);
+  auto cli = parse_words(args);
   EXPECT_TRUE(cli.has_value()) << (cli ? "" : cli.error().text);
   if (!cli) return {};
   const auto& set = std::get<Commands::Calendar>(cli->command.choice).command;
@@ -86,12 +88,12 @@ TEST(CalendarGrammar, RefusesMissingRequiredOptionsAndRepeats) {
       {{"calendar", "--json"}, cli::ErrorKind::MissingSubcommand},
   };
   for (const auto& c : cases) {
-    auto cli = parse(c.args);
+    auto cli = parse_words(c.args);
     ASSERT_FALSE(cli.has_value()) << c.args.back();
     EXPECT_EQ(cli.error().kind, c.kind) << c.args.back();
     EXPECT_EQ(cli.error().exit_code(), 2) << c.args.back();
   }
-  auto missing_to = parse({"calendar", "events", "list", "--from", "a"});
+  auto missing_to = parse_words({"calendar", "events", "list", "--from", "a"});
   ASSERT_FALSE(missing_to.has_value());
   EXPECT_NE(missing_to.error().text.find("--to <ISO_TIMESTAMP>"), std::string::npos) << missing_to.error().text;
 }

@@ -2,22 +2,16 @@
 #include <gtest/gtest.h>
 
 #include "cli/root.hpp"
-#include "help_listing.hpp"
+#include "grammar_support.hpp"
 
 using namespace torv;
-using help_listing::listing;
-using help_listing::parse;
+using grammar_test::command_help;
+using grammar_test::parse_words;
 
 namespace {
 
-struct HelpCase {
-  std::vector<std::string_view> path;
-  std::string about;
-  std::vector<std::string> entries;
-};
-
 TEST(CaptureGrammar, HelpListsEveryArgumentInOrder) {
-  const std::vector<HelpCase> cases = {
+  const std::vector<grammar_test::LeafEntries> cases = {
       {{"jobs", "get"}, "Fetch a job status by id.", {"<ID> Job or capture id to inspect."}},
       {{"capture", "text"},
        "Capture plain text into the selected velt.",
@@ -30,18 +24,14 @@ TEST(CaptureGrammar, HelpListsEveryArgumentInOrder) {
         "--mime-type <MIME> Override the detected MIME type."}},
       {{"capture", "status"}, "Fetch capture processing status by id.", {"<ID> Job or capture id to inspect."}},
   };
-  for (const auto& c : cases) {
-    const auto help = listing(c.path);
-    EXPECT_EQ(help.about, c.about) << c.path.back();
-    EXPECT_EQ(help.entries, c.entries) << c.path.back();
-  }
-  EXPECT_EQ(listing({"capture"}).about, "Inspect capture processing state.");
-  EXPECT_EQ(listing({"jobs"}).about, "Inspect queued or completed jobs.");
+  grammar_test::expect_leaf_entries(cases);
+  EXPECT_EQ(command_help({"capture"}).about, "Inspect capture processing state.");
+  EXPECT_EQ(command_help({"jobs"}).about, "Inspect queued or completed jobs.");
 }
 
 CaptureTextArgs text_args(std::vector<std::string> args) {
   args.insert(args.begin(), {"capture", "text"});
-  auto cli = parse(args);
+  auto cli = parse_words(args);
   EXPECT_TRUE(cli.has_value()) << (cli ? "" : cli.error().text);
   if (!cli) return {};
   return std::get<CaptureCommands::Text>(std::get<Commands::Capture>(cli->command.choice).command.choice).args;
@@ -49,7 +39,7 @@ CaptureTextArgs text_args(std::vector<std::string> args) {
 
 CaptureFileArgs file_args(std::vector<std::string> args) {
   args.insert(args.begin(), {"capture", "file"});
-  auto cli = parse(args);
+  auto cli = parse_words(args);
   EXPECT_TRUE(cli.has_value()) << (cli ? "" : cli.error().text);
   if (!cli) return {};
   return std::get<CaptureCommands::File>(std::get<Commands::Capture>(cli->command.choice).command.choice).args;
@@ -72,12 +62,12 @@ TEST(CaptureGrammar, FillsTextAndFileRecords) {
   EXPECT_FALSE(file.instructions.has_value());
   EXPECT_EQ(file_args({"/no/such/file"}).path, "/no/such/file");
 
-  auto status = parse({"capture", "status", "a/b"});
+  auto status = parse_words({"capture", "status", "a/b"});
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(
       std::get<CaptureCommands::Status>(std::get<Commands::Capture>(status->command.choice).command.choice).args.id,
       "a/b");
-  auto job = parse({"jobs", "get", "j1"});
+  auto job = parse_words({"jobs", "get", "j1"});
   ASSERT_TRUE(job.has_value());
   EXPECT_EQ(std::get<JobCommands::Get>(std::get<Commands::Jobs>(job->command.choice).command.choice).args.id, "j1");
 }
@@ -96,7 +86,7 @@ TEST(CaptureGrammar, RefusesMissingEmptyAndRepeatedValues) {
       {"capture", "unknown"},
   };
   for (const auto& args : refused) {
-    auto cli = parse(args);
+    auto cli = parse_words(args);
     ASSERT_FALSE(cli.has_value()) << args.back();
     EXPECT_EQ(cli.error().exit_code(), 2) << args.back();
   }
@@ -104,10 +94,10 @@ TEST(CaptureGrammar, RefusesMissingEmptyAndRepeatedValues) {
 
 TEST(CaptureGrammar, GroupsNeedASubcommand) {
   for (const std::string group : {"capture", "jobs"}) {
-    auto alone = parse({group});
+    auto alone = parse_words({group});
     ASSERT_FALSE(alone.has_value());
     EXPECT_EQ(alone.error().kind, cli::ErrorKind::DisplayHelpOnMissingArgumentOrSubcommand);
-    auto with_global = parse({group, "--json"});
+    auto with_global = parse_words({group, "--json"});
     ASSERT_FALSE(with_global.has_value());
     EXPECT_EQ(with_global.error().kind, cli::ErrorKind::MissingSubcommand);
   }

@@ -1,9 +1,9 @@
 // The `contacts` grammar: the nested groups, every leaf's help against its
 // declared options, and the parse of the edge cases that matter.
-#include "record_grammar_support.hpp"
+#include "grammar_support.hpp"
 
 using namespace torv;
-using namespace torv::testing;
+using namespace torv::grammar_test;
 using cli::ErrorKind;
 
 namespace {
@@ -41,40 +41,27 @@ TEST(ContactsGrammar, GroupsListTheirCommandsInOrder) {
 }
 
 TEST(ContactsGrammar, EveryLeafShowsItsOptionsInOrder) {
-  struct LeafCase {
-    std::vector<std::string_view> path;
-    std::vector<HelpRow> arguments;
-    std::vector<HelpRow> options;
-  };
   const std::vector<HelpRow> list_rows = {
       {"--query <TEXT>", ""}, {"--open-loops", ""}, {"--limit <N>", "[default: 50]"}, {"--offset <N>", "[default: 0]"}};
+  // The leaves of this family have no about text.
   const std::vector<LeafCase> cases = {
-      {{"contacts", "people", "create"},
+      {{"contacts", "people", "create"}, "",
        {},
        with_write_context({{"--name <NAME>", ""}, {"--org <ORG_ID>", ""}, {"--email <EMAIL>", ""}})},
-      {{"contacts", "people", "list"}, {}, list_rows},
-      {{"contacts", "people", "get"}, {{"<PERSON_ID>", ""}}, {{"--include <FIELDS>", ""}}},
-      {{"contacts", "people", "note", "add"},
+      {{"contacts", "people", "list"}, "", {}, list_rows},
+      {{"contacts", "people", "get"}, "", {{"<PERSON_ID>", ""}}, {{"--include <FIELDS>", ""}}},
+      {{"contacts", "people", "note", "add"}, "",
        {{"<PERSON_ID>", ""}},
        with_write_context({{"--body <TEXT>", ""}, {"--source-id <ID>", ""}})},
-      {{"contacts", "orgs", "create"}, {}, with_write_context({{"--name <NAME>", ""}, {"--domain <DOMAIN>", ""}})},
-      {{"contacts", "orgs", "list"}, {}, list_rows},
-      {{"contacts", "orgs", "get"}, {status_get_row()}, {}},
-      {{"contacts", "links", "add"},
+      {{"contacts", "orgs", "create"}, "", {}, with_write_context({{"--name <NAME>", ""}, {"--domain <DOMAIN>", ""}})},
+      {{"contacts", "orgs", "list"}, "", {}, list_rows},
+      {{"contacts", "orgs", "get"}, "", {status_get_row()}, {}},
+      {{"contacts", "links", "add"}, "",
        {{"<CONTACT_ID>", ""}},
        with_write_context({{"--source-type <TYPE>", ""}, {"--source-id <ID>", ""}})},
-      {{"contacts", "open-loops", "list"}, {}, {{"--person <PERSON_ID>", ""}, {"--org <ORG_ID>", ""}}},
+      {{"contacts", "open-loops", "list"}, "", {}, {{"--person <PERSON_ID>", ""}, {"--org <ORG_ID>", ""}}},
   };
-  for (const auto& c : cases) {
-    std::string name;
-    for (auto p : c.path) name += std::string(p) + " ";
-    SCOPED_TRACE(name);
-    const auto help = command_help(c.path);
-    EXPECT_EQ(help.about, "");  // the leaves of this family have no about text
-    EXPECT_TRUE(help.commands.empty());
-    EXPECT_EQ(help.arguments, c.arguments);
-    EXPECT_EQ(help.options, c.options);
-  }
+  expect_leaves(cases);
 }
 
 ContactCommands contacts(std::vector<std::string> words) {

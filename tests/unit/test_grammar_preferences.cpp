@@ -2,20 +2,13 @@
 // options, and the parse of the edge cases that matter.
 #include <cmath>
 
-#include "record_grammar_support.hpp"
+#include "grammar_support.hpp"
 
 using namespace torv;
-using namespace torv::testing;
+using namespace torv::grammar_test;
 using cli::ErrorKind;
 
 namespace {
-
-struct LeafCase {
-  std::vector<std::string_view> path;
-  std::string about;
-  std::vector<HelpRow> arguments;
-  std::vector<HelpRow> options;
-};
 
 TEST(PreferencesGrammar, GroupListsItsCommandsInOrder) {
   const auto help = command_help({"preferences"});
@@ -90,14 +83,7 @@ TEST(PreferencesGrammar, EveryLeafShowsItsOptionsInOrder) {
        with_write_context({{"--reason <TEXT>", ""}, {"--confirm", ""}})},
       {{"preferences", "evidence"}, "List preference evidence.", {status_get_row()}, {}},
   };
-  for (const auto& c : cases) {
-    const auto help = command_help(c.path);
-    SCOPED_TRACE(std::string(c.path.back()));
-    EXPECT_EQ(help.about, c.about);
-    EXPECT_TRUE(help.commands.empty());
-    EXPECT_EQ(help.arguments, c.arguments);
-    EXPECT_EQ(help.options, c.options);
-  }
+  expect_leaves(cases);
 }
 
 PreferenceCommands prefs(std::vector<std::string> words) {

@@ -1,19 +1,12 @@
 // The `projects` grammar: every command's help against its declared
 // options, and the parse of the edge cases that matter.
-#include "record_grammar_support.hpp"
+#include "grammar_support.hpp"
 
 using namespace torv;
-using namespace torv::testing;
+using namespace torv::grammar_test;
 using cli::ErrorKind;
 
 namespace {
-
-struct LeafCase {
-  std::vector<std::string_view> path;
-  std::string about;
-  std::vector<HelpRow> arguments;
-  std::vector<HelpRow> options;
-};
 
 TEST(ProjectsGrammar, GroupListsItsCommandsInOrder) {
   const auto help = command_help({"projects"});
@@ -68,14 +61,7 @@ TEST(ProjectsGrammar, EveryLeafShowsItsOptionsInOrder) {
        {{"<PROJECT_ID>", ""}},
        with_write_context({{"--confirm", ""}})},
   };
-  for (const auto& c : cases) {
-    const auto help = command_help(c.path);
-    SCOPED_TRACE(std::string(c.path.back()));
-    EXPECT_EQ(help.about, c.about);
-    EXPECT_TRUE(help.commands.empty());
-    EXPECT_EQ(help.arguments, c.arguments);
-    EXPECT_EQ(help.options, c.options);
-  }
+  expect_leaves(cases);
 }
 
 ProjectCommands projects(std::vector<std::string> words) {

@@ -1,19 +1,12 @@
 // The `reminders` grammar: every command's help against its declared
 // options, and the parse of the edge cases that matter.
-#include "record_grammar_support.hpp"
+#include "grammar_support.hpp"
 
 using namespace torv;
-using namespace torv::testing;
+using namespace torv::grammar_test;
 using cli::ErrorKind;
 
 namespace {
-
-struct LeafCase {
-  std::vector<std::string_view> path;
-  std::string about;
-  std::vector<HelpRow> arguments;
-  std::vector<HelpRow> options;
-};
 
 TEST(RemindersGrammar, GroupListsItsCommandsInOrder) {
   const auto help = command_help({"reminders"});
@@ -65,14 +58,7 @@ TEST(RemindersGrammar, EveryLeafShowsItsOptionsInOrder) {
       {{"reminders", "complete"}, "Complete a reminder.", {{"<REMINDER_ID>", ""}}, {{"--complete-task", ""}}},
       {{"reminders", "dismiss"}, "Dismiss a reminder.", {status_get_row()}, {}},
   };
-  for (const auto& c : cases) {
-    const auto help = command_help(c.path);
-    SCOPED_TRACE(std::string(c.path.back()));
-    EXPECT_EQ(help.about, c.about);
-    EXPECT_TRUE(help.commands.empty());
-    EXPECT_EQ(help.arguments, c.arguments);
-    EXPECT_EQ(help.options, c.options);
-  }
+  expect_leaves(cases);
 }
 
 ReminderCommands reminders(std::vector<std::string> words) {

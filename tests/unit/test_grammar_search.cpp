@@ -2,29 +2,25 @@
 #include <gtest/gtest.h>
 
 #include "cli/root.hpp"
-#include "help_entries.hpp"
+#include "grammar_support.hpp"
 
 using namespace torv;
+using grammar_test::parse_words;
 
 namespace {
 
-std::expected<Cli, cli::ParseError> parse(std::vector<std::string> args) {
-  args.insert(args.begin(), "torv");
-  return parse_cli(args);
-}
-
 SearchArgs search(std::vector<std::string> args) {
   args.insert(args.begin(), "search");
-  auto cli = parse(args);
+  auto cli = parse_words(args);
   EXPECT_TRUE(cli.has_value()) << (cli ? "" : cli.error().text);
   if (!cli) return {};
   return std::get<Commands::Search>(cli->command.choice).args;
 }
 
 TEST(SearchGrammar, HelpListsEveryArgumentInOrder) {
-  const auto search_help = help_test::help_entries({"search"});
+  const auto search_help = grammar_test::command_help({"search"});
   EXPECT_EQ(search_help.about, "Search velt knowledge.");
-  EXPECT_EQ(search_help.entries,
+  EXPECT_EQ(search_help.entries(),
             (std::vector<std::string>{
                 "[QUERY]... Search query text.",
                 "--top-k <N> Maximum number of search results to return. [default: 10]",
@@ -32,9 +28,9 @@ TEST(SearchGrammar, HelpListsEveryArgumentInOrder) {
                 "--date-from <ISO_DATE> Restrict search to results on or after this date.",
                 "--date-to <ISO_DATE> Restrict search to results on or before this date.",
             }));
-  const auto ask_help = help_test::help_entries({"ask"});
+  const auto ask_help = grammar_test::command_help({"ask"});
   EXPECT_EQ(ask_help.about, "Ask a question against the active velt.");
-  EXPECT_EQ(ask_help.entries, (std::vector<std::string>{"[QUESTION]... Question to ask."}));
+  EXPECT_EQ(ask_help.entries(), (std::vector<std::string>{"[QUESTION]... Question to ask."}));
 }
 
 TEST(SearchGrammar, FillsTheRecordWithDefaults) {
@@ -54,10 +50,10 @@ TEST(SearchGrammar, FillsTheRecordWithDefaults) {
   EXPECT_EQ(dates.date_from, std::optional<std::string>(""));
   EXPECT_EQ(dates.date_to, std::optional<std::string>(" 2024-01-01 "));
 
-  auto ask = parse({"ask"});
+  auto ask = parse_words({"ask"});
   ASSERT_TRUE(ask.has_value());
   EXPECT_TRUE(std::get<Commands::Ask>(ask->command.choice).args.question.empty());
-  ask = parse({"ask", "what", "is", "due"});
+  ask = parse_words({"ask", "what", "is", "due"});
   ASSERT_TRUE(ask.has_value());
   EXPECT_EQ(std::get<Commands::Ask>(ask->command.choice).args.question,
             (std::vector<std::string>{"what", "is", "due"}));
@@ -77,7 +73,7 @@ TEST(SearchGrammar, RefusesBadValuesAndRepeats) {
       {"ask", "x", "--top-k", "1"},
   };
   for (const auto& args : refused) {
-    auto cli = parse(args);
+    auto cli = parse_words(args);
     ASSERT_FALSE(cli.has_value()) << args.back();
     EXPECT_EQ(cli.error().exit_code(), 2);
   }

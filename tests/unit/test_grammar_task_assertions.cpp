@@ -5,19 +5,13 @@
 
 #include <cmath>
 
-#include "task_grammar_support.hpp"
+#include "grammar_support.hpp"
 
 using namespace torv;
-using namespace torv::task_grammar_test;
+using namespace torv::grammar_test;
 using cli::ErrorKind;
 
 namespace {
-
-struct LeafTable {
-  std::string_view command;
-  std::string_view about;
-  std::vector<std::string> entries;
-};
 
 // The override options from --title to --tag, in order.
 std::vector<std::string> override_entries_after_task_id() {
@@ -33,47 +27,42 @@ std::vector<std::string> concat(std::vector<std::string> a, const std::vector<st
   return a;
 }
 
-const std::vector<LeafTable>& leaves() {
-  static const std::vector<LeafTable> rows = {
-      {"list", "List task assertions awaiting or past review.",
+const std::vector<LeafEntries>& leaves() {
+  static const std::vector<LeafEntries> rows = {
+      {{"task-assertions", "list"}, "List task assertions awaiting or past review.",
        {"--status <STATUS>", "--asserted-by <ACTOR_ID>", "--confidence-gte <N>", "--project-id <PROJECT_ID>",
         "--project-assertion-id <ASSERTION_ID>", "--source-type <TYPE>", "--due-before <ISO_TIMESTAMP>",
         "--limit <N> [default: 50]", "--offset <N> [default: 0]"}},
-      {"get", "Fetch a task assertion.", {"<ID> Job or capture id to inspect."}},
-      {"confirm", "Confirm a task assertion as a new canonical task.",
-       with_write_context(concat(concat({"<ASSERTION_ID>", "--task-id <TASK_ID>"}, override_entries_after_task_id()),
+      {{"task-assertions", "get"}, "Fetch a task assertion.", {"<ID> Job or capture id to inspect."}},
+      {{"task-assertions", "confirm"}, "Confirm a task assertion as a new canonical task.",
+       with_write_context_entries(concat(concat({"<ASSERTION_ID>", "--task-id <TASK_ID>"}, override_entries_after_task_id()),
                                  {"--reason <TEXT>", "--note <TEXT>"}))},
-      {"deny", "Deny a task assertion.", with_write_context({"<ASSERTION_ID>", "--reason <TEXT>", "--note <TEXT>"})},
-      {"merge", "Merge a task assertion into an existing task.",
-       with_write_context(concat(concat({"<ASSERTION_ID>", "--task-id <TASK_ID>"}, override_entries_after_task_id()),
+      {{"task-assertions", "deny"}, "Deny a task assertion.", with_write_context_entries({"<ASSERTION_ID>", "--reason <TEXT>", "--note <TEXT>"})},
+      {{"task-assertions", "merge"}, "Merge a task assertion into an existing task.",
+       with_write_context_entries(concat(concat({"<ASSERTION_ID>", "--task-id <TASK_ID>"}, override_entries_after_task_id()),
                                  {"--reason <TEXT>", "--note <TEXT>"}))},
-      {"delegate", "Delegate task assertion review.",
-       with_write_context({"<ASSERTION_ID>", "--to-agent <AGENT_ID>", "--to-user <USER_ID>", "--note <TEXT>"})},
-      {"attach-project", "Attach a task assertion to a project or project assertion.",
-       with_write_context(
+      {{"task-assertions", "delegate"}, "Delegate task assertion review.",
+       with_write_context_entries({"<ASSERTION_ID>", "--to-agent <AGENT_ID>", "--to-user <USER_ID>", "--note <TEXT>"})},
+      {{"task-assertions", "attach-project"}, "Attach a task assertion to a project or project assertion.",
+       with_write_context_entries(
            {"<ASSERTION_ID>", "--project-id <PROJECT_ID>", "--project-assertion-id <ASSERTION_ID>", "--clear"})},
-      {"bulk-review", "Apply several task assertion review actions in one request.",
-       with_write_context({"--input <PATH>", "--stdin"})},
+      {{"task-assertions", "bulk-review"}, "Apply several task assertion review actions in one request.",
+       with_write_context_entries({"--input <PATH>", "--stdin"})},
   };
   return rows;
 }
 
 TEST(TaskAssertionsGrammar, EveryLeafHelpMatchesItsTable) {
-  for (const auto& leaf : leaves()) {
-    SCOPED_TRACE(std::string(leaf.command));
-    const LeafHelp help = leaf_help({"task-assertions", leaf.command});
-    EXPECT_EQ(help.about, leaf.about);
-    EXPECT_EQ(help.entries, leaf.entries);
-  }
+  expect_leaf_entries(leaves());
 }
 
 TEST(TaskAssertionsGrammar, MergeOffersOneRequiredTaskId) {
-  const LeafHelp merge = leaf_help({"task-assertions", "merge"});
+  const CommandHelp merge = command_help({"task-assertions", "merge"});
   EXPECT_NE(merge.usage.find("--task-id <TASK_ID> <ASSERTION_ID>"), std::string::npos) << merge.usage;
-  const LeafHelp confirm = leaf_help({"task-assertions", "confirm"});
+  const CommandHelp confirm = command_help({"task-assertions", "confirm"});
   EXPECT_EQ(confirm.usage.find("--task-id"), std::string::npos) << confirm.usage;
   std::size_t count = 0;
-  for (const auto& e : merge.entries) count += e.rfind("--task-id", 0) == 0;
+  for (const auto& e : merge.entries()) count += e.rfind("--task-id", 0) == 0;
   EXPECT_EQ(count, 1u);
 }
 
@@ -83,8 +72,8 @@ TEST(TaskAssertionsGrammar, GroupListsTheEightCommandsInOrder) {
   EXPECT_EQ(help.rfind("Review inferred assistant task assertions.\n", 0), 0u);
   std::size_t at = 0;
   for (const auto& leaf : leaves()) {
-    const auto pos = help.find("  " + std::string(leaf.command) + " ", at);
-    ASSERT_NE(pos, std::string::npos) << leaf.command;
+    const auto pos = help.find("  " + std::string(leaf.path.back()) + " ", at);
+    ASSERT_NE(pos, std::string::npos) << leaf.path.back();
     at = pos;
   }
   EXPECT_NE(help.find("  help ", at), std::string::npos);
@@ -95,7 +84,7 @@ TEST(TaskAssertionsGrammar, GroupListsTheEightCommandsInOrder) {
 template <class Alt>
 Alt leaf(std::vector<std::string> words) {
   words.insert(words.begin(), "task-assertions");
-  auto parsed = parse_line(words);
+  auto parsed = parse_words(words);
   EXPECT_TRUE(parsed.has_value()) << (parsed ? "" : parsed.error().text);
   if (!parsed) return Alt{};
   const auto& set = std::get<Commands::TaskAssertions>(parsed->command.choice).command;

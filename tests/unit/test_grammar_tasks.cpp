@@ -2,57 +2,46 @@
 // the parse cases that matter (defaults, kinds, repeats, refusals).
 #include <gtest/gtest.h>
 
-#include "task_grammar_support.hpp"
+#include "grammar_support.hpp"
 
 using namespace torv;
-using namespace torv::task_grammar_test;
+using namespace torv::grammar_test;
 using cli::ErrorKind;
 
 namespace {
 
-struct LeafTable {
-  std::string_view command;
-  std::string_view about;
-  std::vector<std::string> entries;
-};
-
-const std::vector<LeafTable>& task_leaves() {
-  static const std::vector<LeafTable> leaves = {
-      {"create", "Create an assistant task.",
-       with_write_context({"[TITLE]... Task title.", "--description <TEXT>", "--status <STATUS> [default: backlog]",
+const std::vector<LeafEntries>& task_leaves() {
+  static const std::vector<LeafEntries> leaves = {
+      {{"tasks", "create"}, "Create an assistant task.",
+       with_write_context_entries({"[TITLE]... Task title.", "--description <TEXT>", "--status <STATUS> [default: backlog]",
                            "--priority <PRIORITY> [default: normal]", "--project-id <PROJECT_ID>",
                            "--due-at <ISO_TIMESTAMP>", "--start-at <ISO_TIMESTAMP>", "--timezone <TZ>",
                            "--recurrence <RRULE_OR_JSON>", "--assignee-user-id <USER_ID>",
                            "--visibility <VISIBILITY> [default: private]", "--stale-at <ISO_TIMESTAMP>",
                            "--tag <TAG>", "--source-type <TYPE>", "--source-id <ID>"})},
-      {"list", "List assistant tasks.",
+      {{"tasks", "list"}, "List assistant tasks.",
        {"--status <STATUS>", "--due-before <ISO_TIMESTAMP>", "--due-after <ISO_TIMESTAMP>",
         "--stale-before <ISO_TIMESTAMP>", "--project-id <PROJECT_ID>", "--assignee-user-id <USER_ID>",
         "--tag <TAG>", "--limit <N> [default: 50]", "--offset <N> [default: 0]"}},
-      {"get", "Fetch an assistant task.", {"<ID> Job or capture id to inspect."}},
-      {"update", "Update an assistant task.",
-       with_write_context({"<TASK_ID>", "--title <TITLE>", "--description <TEXT>", "--status <STATUS>",
+      {{"tasks", "get"}, "Fetch an assistant task.", {"<ID> Job or capture id to inspect."}},
+      {{"tasks", "update"}, "Update an assistant task.",
+       with_write_context_entries({"<TASK_ID>", "--title <TITLE>", "--description <TEXT>", "--status <STATUS>",
                            "--priority <PRIORITY>", "--project-id <PROJECT_ID>", "--due-at <ISO_TIMESTAMP>",
                            "--start-at <ISO_TIMESTAMP>", "--timezone <TZ>", "--recurrence <RRULE_OR_JSON>",
                            "--assignee-user-id <USER_ID>", "--stale-at <ISO_TIMESTAMP>", "--tag <TAG>"})},
-      {"complete", "Complete an assistant task.", with_write_context({"<TASK_ID>", "--note <TEXT>"})},
-      {"delegate", "Delegate an assistant task.",
-       with_write_context({"<TASK_ID>", "--to-agent <AGENT_ID>", "--to-user <USER_ID>",
+      {{"tasks", "complete"}, "Complete an assistant task.", with_write_context_entries({"<TASK_ID>", "--note <TEXT>"})},
+      {{"tasks", "delegate"}, "Delegate an assistant task.",
+       with_write_context_entries({"<TASK_ID>", "--to-agent <AGENT_ID>", "--to-user <USER_ID>",
                            "--to-contact <CONTACT_ID>", "--note <TEXT>"})},
-      {"attach-source", "Attach a source reference to a task.",
-       with_write_context({"<TASK_ID>", "--source-type <TYPE>", "--source-id <ID>", "--span-start <N>",
+      {{"tasks", "attach-source"}, "Attach a source reference to a task.",
+       with_write_context_entries({"<TASK_ID>", "--source-type <TYPE>", "--source-id <ID>", "--span-start <N>",
                            "--span-end <N>"})},
   };
   return leaves;
 }
 
 TEST(TasksGrammar, EveryLeafHelpMatchesItsTable) {
-  for (const auto& leaf : task_leaves()) {
-    SCOPED_TRACE(std::string(leaf.command));
-    const LeafHelp help = leaf_help({"tasks", leaf.command});
-    EXPECT_EQ(help.about, leaf.about);
-    EXPECT_EQ(help.entries, leaf.entries);
-  }
+  expect_leaf_entries(task_leaves());
 }
 
 TEST(TasksGrammar, GroupListsTheSevenCommandsInOrder) {
@@ -60,8 +49,8 @@ TEST(TasksGrammar, GroupListsTheSevenCommandsInOrder) {
   EXPECT_EQ(help.rfind("Manage executive assistant tasks.\n", 0), 0u);
   std::size_t at = 0;
   for (const auto& leaf : task_leaves()) {
-    const auto pos = help.find("  " + std::string(leaf.command) + " ", at);
-    ASSERT_NE(pos, std::string::npos) << leaf.command;
+    const auto pos = help.find("  " + std::string(leaf.path.back()) + " ", at);
+    ASSERT_NE(pos, std::string::npos) << leaf.path.back();
     EXPECT_NE(help.find(std::string(leaf.about), pos), std::string::npos);
     at = pos;
   }
@@ -75,7 +64,7 @@ TEST(TasksGrammar, GroupListsTheSevenCommandsInOrder) {
 template <class Alt>
 Alt task_leaf(std::vector<std::string> words) {
   words.insert(words.begin(), "tasks");
-  auto parsed = parse_line(words);
+  auto parsed = parse_words(words);
   EXPECT_TRUE(parsed.has_value()) << (parsed ? "" : parsed.error().text);
   if (!parsed) return Alt{};
   const auto& set = std::get<Commands::Tasks>(parsed->command.choice).command;

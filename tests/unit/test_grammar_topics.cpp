@@ -2,21 +2,17 @@
 #include <gtest/gtest.h>
 
 #include "cli/root.hpp"
-#include "help_entries.hpp"
+#include "grammar_support.hpp"
 
 using namespace torv;
+using grammar_test::parse_words;
 
 namespace {
-
-std::expected<Cli, cli::ParseError> parse(std::vector<std::string> args) {
-  args.insert(args.begin(), "torv");
-  return parse_cli(args);
-}
 
 template <class Alt>
 decltype(Alt{}.args) topics(std::vector<std::string> args) {
   args.insert(args.begin(), "topics");
-  auto cli = parse(args);
+  auto cli = parse_words(args);
   EXPECT_TRUE(cli.has_value()) << (cli ? "" : cli.error().text);
   if (!cli) return {};
   return std::get<Alt>(std::get<Commands::Topics>(cli->command.choice).command.choice).args;
@@ -31,7 +27,7 @@ const std::vector<std::string> kCommonEntries = {
 };
 
 TEST(TopicsGrammar, HelpListsEveryOptionInOrder) {
-  const auto group = help_test::help_entries({"topics"});
+  const auto group = grammar_test::command_help({"topics"});
   EXPECT_EQ(group.about, "Retrieve topic-linked knowledge and activity.");
 
   auto query_expected = kCommonEntries;
@@ -42,13 +38,13 @@ TEST(TopicsGrammar, HelpListsEveryOptionInOrder) {
        "--sort <ORDER> Sort topic snippets by relevance or recency. [default: relevance] [possible values: "
        "relevance, recent]",
        "--recent Shortcut for --sort recent."});
-  const auto query = help_test::help_entries({"topics", "query"});
+  const auto query = grammar_test::command_help({"topics", "query"});
   EXPECT_EQ(query.about, "Query topic-linked snippets.");
-  EXPECT_EQ(query.entries, query_expected);
+  EXPECT_EQ(query.entries(), query_expected);
 
-  const auto activity = help_test::help_entries({"topics", "activity"});
+  const auto activity = grammar_test::command_help({"topics", "activity"});
   EXPECT_EQ(activity.about, "Summarize topic-linked activity.");
-  EXPECT_EQ(activity.entries, kCommonEntries);
+  EXPECT_EQ(activity.entries(), kCommonEntries);
 }
 
 TEST(TopicsGrammar, QueryDefaultsAndSortFlags) {
@@ -97,7 +93,7 @@ TEST(TopicsGrammar, ParseErrors) {
       {{"topics", "--json"}, cli::ErrorKind::MissingSubcommand},
   };
   for (const auto& c : cases) {
-    auto cli = parse(c.args);
+    auto cli = parse_words(c.args);
     ASSERT_FALSE(cli.has_value()) << c.args.back();
     EXPECT_EQ(cli.error().kind, c.kind) << c.args.back();
     EXPECT_EQ(cli.error().exit_code(), 2);

@@ -1,14 +1,11 @@
 #pragma once
-// Local input files of the commands (the file to capture, a JSON input
-// document): read whole with a size bound, and parsed as one JSON value with
-// the nesting limit. Failures come back as a short reason text that the
-// caller places into its own message.
+// Local inputs of the commands (the file to capture, a JSON input document,
+// standard input): read whole with a size bound. Failures come back as a
+// short reason text that the caller places into its own message.
 #include <cstddef>
 #include <expected>
 #include <string>
 #include <string_view>
-
-#include "json/json.hpp"
 
 namespace torv {
 
@@ -19,11 +16,11 @@ inline constexpr std::size_t kMebibyte = std::size_t{1} << 20;
 // file holds more than `max_bytes` bytes.
 std::expected<std::string, std::string> read_input_file(const std::string& path, std::size_t max_bytes);
 
+// All that the open descriptor `fd` yields (standard input, say), with the
+// same bound.
+std::expected<std::string, std::string> read_input_stream(int fd, std::size_t max_bytes);
+
 // "larger than 16 MiB" for 16 * kMebibyte: how a size bound is shown.
 std::string size_limit_text(std::size_t max_bytes);
-
-// One JSON value (depth-limited, no byte-order mark), or the reader's error
-// text, which names the line and column where it can.
-std::expected<Json, std::string> parse_input_json(std::string_view text);
 
 }  // namespace torv

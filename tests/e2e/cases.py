@@ -1,30 +1,39 @@
-"""Tables of command cases, each with its whole exchange (every request, a
-fallback included), run end to end against the fake service.
+"""Tables of command cases run end to end against the fake service, each in
+every output mode, checking the whole exchange and the exact output.
 
 A case is a dict:
     name      text shown when it fails
     argv      the command line after "torv" (the output mode is added in front)
     env       changes to the environment of torv_env (None removes a key)
+    config    a configuration file (dict) to write first
+    config_text  or the configuration file's raw text
+    stdin     bytes on standard input
     files     {path relative to HOME: bytes} written before the run; "~" in
-              argv then names that HOME, and "{HOME}" in argv, targets and
-              messages is replaced by it
+              argv then names that HOME, and "{HOME}" in argv, targets,
+              messages and expected output is replaced by it
     sparse    {path relative to HOME: size}: files of that size that take no
               disk space
-    script    the service's rules
-    requests  the requests expected, in order: dicts of method, target,
-              headers ([name, value] pairs of the client's own headers, in
-              order; names compared without letter case), and body (bytes),
-              body_json (compared with its compact sorted form) or
-              multipart (the expected parts; the boundary is taken from the
-              request's Content-Type); no body key means an empty body
+    script    the service's rules; or
+    rule      one rule; or neither: 200 with `reply` as JSON
+    reply     the JSON value the service answers with (default {"ok": true})
+              and the json and ndjson output are made from
+    requests  the requests expected, in order (fallbacks included); or
+    request   the one request expected; with neither, nothing may be sent.
+              A request is a dict of method, target, headers ([name, value]
+              pairs of the client's own headers in wire order; default: what
+              `headers` gives for the method), and body (bytes), body_json
+              (compared with its compact sorted form) or multipart (the
+              expected parts; the boundary is taken from the request's
+              Content-Type); no body key means an empty body. A tuple
+              (method, target, body_json or None) is short for such a dict.
     label     the operation label (ndjson "type")
-    reply     the value the json and ndjson output are made from, when the
-              command prints the service's reply as it came
     human     the expected human text
     json_out  the expected json value, when it is not `reply`
     out       {mode: text or compiled pattern}: the expected output of a mode,
               over everything above
-    error     (message, exit status, HTTP status or None, details or None)
+    error     (message, exit status, HTTP status, details) of a failure; the
+              last two may be left off (None); the message may be a compiled
+              pattern
     modes     the output modes to run (all three unless given)
 """
 
@@ -42,10 +51,27 @@ MODES = ("human", "json", "ndjson")
 USER_AGENT = "torvkit/0.1.0"
 CLIENT_HEADERS = {"authorization", "x-velt-context", "accept", "user-agent", "content-type"}
 BOUNDARY = re.compile(r"^multipart/form-data; boundary=(----torv\d+)$")
+DEFAULT_REPLY = {"ok": True}
 
 
 def compact(value) -> str:
-    return json.dumps(value, sort_keys=True, separators=(",", ":"), ensure_ascii=False)
+    """JSON as the client writes generic values: compact, keys in ascending order, UTF-8."""
+    return json.dumps(value, sort_keys=True, separators=(",", ":"), ensure_ascii=False, allow_nan=False)
+
+
+def compact_in_order(value) -> str:
+    """JSON written in the declared order of its keys, as records of fixed shape are."""
+    return json.dumps(value, separators=(",", ":"), ensure_ascii=False, allow_nan=False)
+
+
+def sorted_body(value) -> bytes:
+    """A request body as the client sends it: compact, keys in ascending order."""
+    return compact(value).encode("utf-8")
+
+
+def with_velt(body: dict, velt="velt-1") -> dict:
+    """A POST or PATCH body as sent: the transport adds the context's velt id."""
+    return {**body, "velt_id": velt}
 
 
 def headers(velt="velt-1", token="tok", content_type="application/json"):
@@ -80,6 +106,15 @@ def file_part(name, file_name, quoted_name, encoded_name, content_type, content:
     return ("file", name, file_name, quoted_name, encoded_name, content_type, content)
 
 
+def reply_rule(path, body_json, status=200, method=None, times=None):
+    rule = {"path": path, "status": status, "body_json": body_json}
+    if method:
+        rule["method"] = method
+    if times is not None:
+        rule["times"] = times
+    return rule
+
+
 def multipart_body(boundary: str, parts) -> bytes:
     out = b""
     for part in parts:
@@ -96,6 +131,7 @@ def multipart_body(boundary: str, parts) -> bytes:
 
 
 def error_object(mode, message, http_status, details) -> str:
+    """The error object of the json and ndjson modes, in its own field order."""
     head = '{"type":"error",' if mode == "ndjson" else "{"
     return (head + '"error":' + json.dumps(message, ensure_ascii=False) + ',"status":' +
             json.dumps(http_status) + ',"details":' + compact(details) + "}\n")
@@ -107,10 +143,46 @@ def ndjson_of(label, value) -> str:
     return compact({"payload": value, "type": label}) + "\n"
 
 
-class CommandCaseTest(unittest.TestCase):
-    """Runs tables of cases against one fake service per test class."""
+def expected_requests(case) -> list[dict]:
+    if "requests" in case:
+        wanted = case["requests"]
+    else:
+        wanted = [] if case.get("request") is None else [case["request"]]
+    return [_request_dict(want) for want in wanted]
+
+
+def _request_dict(want) -> dict:
+    if isinstance(want, dict):
+        return want
+    method, target, body_json = want
+    out = {"method": method, "target": target}
+    if body_json is not None:
+        out["body_json"] = body_json
+    return out
+
+
+def _default_headers(want) -> list:
+    if "multipart" in want:
+        return headers(content_type="multipart/form-data")
+    return headers(content_type=None if want["method"] == "GET" else "application/json")
+
+
+def _script(case) -> list:
+    if "script" in case:
+        return case["script"]
+    if "rule" in case:
+        return [case["rule"]]
+    return [{"status": 200, "body_json": case.get("reply", DEFAULT_REPLY)}]
+
+
+class CaseTest(unittest.TestCase):
+    """Runs tables of cases against one fake service per test class.
+
+    `json_args` is how the json mode is asked for: a family tests the
+    spelling it was written against."""
 
     service: FakeService
+    json_args = ("--output", "json")
 
     @classmethod
     def setUpClass(cls):
@@ -120,7 +192,12 @@ class CommandCaseTest(unittest.TestCase):
     def tearDownClass(cls):
         cls.service.__exit__(None, None, None)
 
+    def mode_args(self, mode) -> list:
+        return list(self.json_args) if mode == "json" else ["--output", mode]
+
     def run_cases(self, cases):
+        names = [case["name"] for case in cases]
+        self.assertEqual(len(names), len(set(names)), "case names must be unique")
         for case in cases:
             for mode in case.get("modes", MODES):
                 with self.subTest(case=case["name"], mode=mode):
@@ -139,13 +216,15 @@ class CommandCaseTest(unittest.TestCase):
         for relative, size in case.get("sparse", {}).items():
             with open(os.path.join(home, relative), "wb") as out:
                 out.truncate(size)
-        self.service.set_script(case.get("script", []))
+        self.service.set_script(_script(case))
         self.service.clear_requests()
         env = torv_env(self.service)
         env.update(case.get("env", {}))
-        argv = ["--output", mode] + [a.replace("{HOME}", home) if isinstance(a, str) else a for a in case["argv"]]
-        run = run_torv(argv, env=env, home=home, config=case.get("config"))
-        self.check_requests(self.service.requests(), case.get("requests", []), home)
+        argv = self.mode_args(mode) + [a.replace("{HOME}", home) if isinstance(a, str) else a
+                                       for a in case["argv"]]
+        run = run_torv(argv, env=env, home=home, config=case.get("config"), config_text=case.get("config_text"),
+                       stdin=case.get("stdin"))
+        self.check_requests(self.service.requests(), expected_requests(case), home)
         self.check_output(run, case, mode, home)
 
     def check_requests(self, got, expected, home):
@@ -163,41 +242,44 @@ class CommandCaseTest(unittest.TestCase):
                 own[-1][1] = "multipart/form-data"
                 self.assertEqual(request["body_bytes"], multipart_body(boundary, want["multipart"]))
             elif "body_json" in want:
-                self.assertEqual(request["body_bytes"], compact(want["body_json"]).encode("utf-8"))
+                self.assertEqual(request["body_bytes"], sorted_body(want["body_json"]))
             else:
                 self.assertEqual(request["body_bytes"], want.get("body", b""))
-            self.assertEqual([[n.lower(), v] for n, v in own], [[n.lower(), v] for n, v in want["headers"]])
+            self.assertEqual(own, want.get("headers", _default_headers(want)))
         self.assertEqual(len(set(boundaries)), len(boundaries), "a multipart boundary was used twice")
 
     def check_output(self, run, case, mode, home):
         if "error" in case:
-            message, status, http_status, details = case["error"]
-            message = message.replace("{HOME}", home)
-            self.assertEqual(run.status, status, run)
-            if mode == "human":
-                self.assertEqual((run.out, run.err), ("", message + "\n"))
-            else:
-                self.assertEqual((run.out, run.err), (error_object(mode, message, http_status, details), ""))
+            self.check_error(run, case["error"], mode, home)
             return
         self.assertEqual((run.status, run.err), (0, ""), run)
+        reply = case.get("json_out", case.get("reply", DEFAULT_REPLY))
         if mode in case.get("out", {}):
             expected = case["out"][mode]
         elif mode == "human":
             expected = case["human"]
         elif mode == "json":
-            expected = compact(case.get("json_out", case.get("reply"))) + "\n"
+            expected = compact(reply) + "\n"
         else:
-            expected = ndjson_of(case["label"], case.get("json_out", case.get("reply")))
+            expected = ndjson_of(case["label"], reply)
         if isinstance(expected, re.Pattern):
             self.assertRegex(run.out, expected)
         else:
-            self.assertEqual(run.out, expected.replace("{HOME}", home))
+            self.assertEqual(run.stdout, expected.replace("{HOME}", home).encode("utf-8"))
 
-
-def reply_rule(path, body_json, status=200, method=None, times=None):
-    rule = {"path": path, "status": status, "body_json": body_json}
-    if method:
-        rule["method"] = method
-    if times is not None:
-        rule["times"] = times
-    return rule
+    def check_error(self, run, error, mode, home):
+        message, exit_status, http_status, details = (tuple(error) + (None, None))[:4]
+        self.assertEqual(run.status, exit_status, run)
+        if mode == "human":
+            self.assertEqual(run.stdout, b"")
+            text = run.stderr.decode("utf-8")
+        else:
+            self.assertEqual(run.stderr, b"")
+            got = json.loads(run.out)
+            text = got["error"] + "\n"
+            # The object around the message is fixed even when the message is matched loosely.
+            self.assertEqual(run.out, error_object(mode, got["error"], http_status, details))
+        if isinstance(message, re.Pattern):
+            self.assertRegex(text, message)
+        else:
+            self.assertEqual(text, message.replace("{HOME}", home) + "\n")
