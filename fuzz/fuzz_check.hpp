@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string_view>
 
 #define FUZZ_CHECK(condition)                                                                     \
@@ -20,6 +21,15 @@ namespace torv::fuzz {
 
 inline std::string_view as_text(const std::uint8_t* data, std::size_t size) {
   return {reinterpret_cast<const char*>(data), size};
+}
+
+// Where a target keeps its scratch files: $TORV_FUZZ_TMP (run.sh makes one
+// and removes it, since libFuzzer ends without running exit handlers), else
+// a memory file system when there is one, so that fsync costs nothing.
+inline std::filesystem::path scratch_base() {
+  if (const char* dir = std::getenv("TORV_FUZZ_TMP"); dir != nullptr && *dir != '\0') return dir;
+  if (std::filesystem::exists("/dev/shm")) return "/dev/shm";
+  return std::filesystem::temp_directory_path();
 }
 
 }  // namespace torv::fuzz

@@ -23,12 +23,10 @@ namespace {
 // The seeds store secrets that start with this text; no error may show it.
 constexpr std::string_view kSecretMarker = "tok-SECRET";
 
-// A directory of this process on a memory file system when there is one,
-// so that the write step's fsync costs nothing.
+// A scratch directory of this process.
 const std::filesystem::path& work_dir() {
   static const std::filesystem::path dir = [] {
-    const std::filesystem::path base = std::filesystem::exists("/dev/shm") ? std::filesystem::path("/dev/shm")
-                                                                          : std::filesystem::temp_directory_path();
+    const std::filesystem::path base = torv::fuzz::scratch_base();
     std::filesystem::path made = base / ("torv-fuzz-config-" + std::to_string(::getpid()));
     std::filesystem::create_directories(made);
     std::atexit([] {

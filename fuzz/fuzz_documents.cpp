@@ -52,8 +52,7 @@ const Setup& setup() {
       ::unsetenv(name);
     }
     ::setenv("TORV_API_URL", "http://127.0.0.1:9", 1);  // never reached
-    const std::filesystem::path base = std::filesystem::exists("/dev/shm") ? std::filesystem::path("/dev/shm")
-                                                                          : std::filesystem::temp_directory_path();
+    const std::filesystem::path base = torv::fuzz::scratch_base();
     Setup s;
     s.dir = base / ("torv-fuzz-documents-" + std::to_string(::getpid()));
     std::filesystem::create_directories(s.dir);

@@ -26,6 +26,10 @@ TORV_SETUP_FUZZ=1 scripts/setup >/dev/null
 compiler=$(find_clang)
 
 build=build-fuzz
+# Scratch files of the targets, removed at the end whatever happens.
+TORV_FUZZ_TMP=$(mktemp -d /dev/shm/torv-fuzz.XXXXXX 2>/dev/null || mktemp -d)
+export TORV_FUZZ_TMP
+trap 'rm -rf "$TORV_FUZZ_TMP"' EXIT
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$compiler" -DTORV_FUZZ=ON >/dev/null
 cmake --build "$build" -j"$(nproc 2>/dev/null || echo 2)" --target "${targets[@]/#/fuzz_}" >/dev/null
 
