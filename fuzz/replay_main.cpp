@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -29,7 +30,30 @@ std::vector<std::filesystem::path> inputs_of(const std::filesystem::path& path) 
 
 }  // namespace
 
+// A scratch directory of this run, handed to the target through
+// TORV_FUZZ_TMP and removed when the replay is over.
+class ScratchDirectory {
+ public:
+  ScratchDirectory() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "torv-fuzz-replay-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) {
+      path_ = pattern;
+      ::setenv("TORV_FUZZ_TMP", path_.c_str(), 1);
+    }
+  }
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+  ~ScratchDirectory() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
 int main(int argc, char** argv) {
+  const ScratchDirectory scratch;
   std::size_t count = 0;
   for (int i = 1; i < argc; ++i) {
     for (const auto& file : inputs_of(argv[i])) {
