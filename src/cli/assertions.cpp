@@ -63,14 +63,7 @@ std::span<const Field<AssertionMergeArgs>> record_fields<AssertionMergeArgs>() {
 
 template <>
 std::span<const Field<AssertionDelegateArgs>> record_fields<AssertionDelegateArgs>() {
-  using R = AssertionDelegateArgs;
-  static constexpr Field<R> rows[] = {
-      positional("id", "ASSERTION_ID", &R::id),
-      optional_text("to_agent", "AGENT_ID", &R::to_agent),
-      optional_text("to_user", "USER_ID", &R::to_user),
-      optional_text("note", "TEXT", &R::note),
-      flatten(&R::agent),
-  };
+  static constexpr auto rows = delegate_review_fields<AssertionDelegateArgs>();
   return rows;
 }
 

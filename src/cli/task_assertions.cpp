@@ -64,14 +64,7 @@ std::span<const Field<TaskAssertionMergeArgs>> record_fields<TaskAssertionMergeA
 
 template <>
 std::span<const Field<TaskAssertionDelegateArgs>> record_fields<TaskAssertionDelegateArgs>() {
-  using R = TaskAssertionDelegateArgs;
-  static constexpr Field<R> rows[] = {
-      positional("id", "ASSERTION_ID", &R::id),
-      optional_text("to_agent", "AGENT_ID", &R::to_agent),
-      optional_text("to_user", "USER_ID", &R::to_user),
-      optional_text("note", "TEXT", &R::note),
-      flatten(&R::agent),
-  };
+  static constexpr auto rows = delegate_review_fields<TaskAssertionDelegateArgs>();
   return rows;
 }
 
