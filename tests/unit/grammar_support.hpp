@@ -221,6 +221,20 @@ decltype(Alternative{}.command) parsed_family(std::vector<std::string> words) {
   return std::get<Alternative>(cli->command.choice).command;
 }
 
+// The leaf alternative `Leaf` of the family `Group` that `words` (starting
+// after the family's name) must parse into.
+template <class Group, class Leaf>
+Leaf parsed_leaf(std::string_view group_name, std::vector<std::string> words) {
+  words.insert(words.begin(), std::string(group_name));
+  auto cli = parse_words(std::move(words));
+  EXPECT_TRUE(cli.has_value()) << (cli ? "" : cli.error().text);
+  if (!cli) return Leaf{};
+  const auto& set = std::get<Group>(cli->command.choice).command;
+  EXPECT_TRUE(std::holds_alternative<Leaf>(set.choice));
+  if (!std::holds_alternative<Leaf>(set.choice)) return Leaf{};
+  return std::get<Leaf>(set.choice);
+}
+
 // The parse error kind of a command line, or none when it parses.
 inline std::optional<cli::ErrorKind> refusal(std::vector<std::string> words) {
   auto parsed = parse_words(std::move(words));

@@ -55,14 +55,7 @@ TEST(AssertionsGrammar, GroupListsTheSevenCommandsInOrder) {
 
 template <class Alt>
 Alt leaf(std::vector<std::string> words) {
-  words.insert(words.begin(), "assertions");
-  auto parsed = parse_words(words);
-  EXPECT_TRUE(parsed.has_value()) << (parsed ? "" : parsed.error().text);
-  if (!parsed) return Alt{};
-  const auto& set = std::get<Commands::Assertions>(parsed->command.choice).command;
-  EXPECT_TRUE(std::holds_alternative<Alt>(set.choice));
-  if (!std::holds_alternative<Alt>(set.choice)) return Alt{};
-  return std::get<Alt>(set.choice);
+  return parsed_leaf<Commands::Assertions, Alt>("assertions", std::move(words));
 }
 
 using Opt = std::optional<std::string>;

@@ -83,14 +83,7 @@ TEST(TaskAssertionsGrammar, GroupListsTheEightCommandsInOrder) {
 
 template <class Alt>
 Alt leaf(std::vector<std::string> words) {
-  words.insert(words.begin(), "task-assertions");
-  auto parsed = parse_words(words);
-  EXPECT_TRUE(parsed.has_value()) << (parsed ? "" : parsed.error().text);
-  if (!parsed) return Alt{};
-  const auto& set = std::get<Commands::TaskAssertions>(parsed->command.choice).command;
-  EXPECT_TRUE(std::holds_alternative<Alt>(set.choice));
-  if (!std::holds_alternative<Alt>(set.choice)) return Alt{};
-  return std::get<Alt>(set.choice);
+  return parsed_leaf<Commands::TaskAssertions, Alt>("task-assertions", std::move(words));
 }
 
 using Opt = std::optional<std::string>;

@@ -63,14 +63,7 @@ TEST(TasksGrammar, GroupListsTheSevenCommandsInOrder) {
 
 template <class Alt>
 Alt task_leaf(std::vector<std::string> words) {
-  words.insert(words.begin(), "tasks");
-  auto parsed = parse_words(words);
-  EXPECT_TRUE(parsed.has_value()) << (parsed ? "" : parsed.error().text);
-  if (!parsed) return Alt{};
-  const auto& set = std::get<Commands::Tasks>(parsed->command.choice).command;
-  EXPECT_TRUE(std::holds_alternative<Alt>(set.choice));
-  if (!std::holds_alternative<Alt>(set.choice)) return Alt{};
-  return std::get<Alt>(set.choice);
+  return parsed_leaf<Commands::Tasks, Alt>("tasks", std::move(words));
 }
 
 using Opt = std::optional<std::string>;
