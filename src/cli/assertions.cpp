@@ -3,9 +3,9 @@
 #include "cli/shared_args_grammar.hpp"
 
 namespace torv::cli {
+namespace {
 
-template <>
-std::span<const Field<AssertionListArgs>> record_fields<AssertionListArgs>() {
+std::span<const Field<AssertionListArgs>> assertion_list_fields() {
   using R = AssertionListArgs;
   static constexpr Field<R> rows[] = {
       text_with_default("kind", "KIND", &R::kind, "project"),
@@ -17,8 +17,7 @@ std::span<const Field<AssertionListArgs>> record_fields<AssertionListArgs>() {
   return rows;
 }
 
-template <>
-std::span<const Field<AssertionConfirmArgs>> record_fields<AssertionConfirmArgs>() {
+std::span<const Field<AssertionConfirmArgs>> assertion_confirm_fields() {
   using R = AssertionConfirmArgs;
   static constexpr Field<R> rows[] = {
       positional("id", "ASSERTION_ID", &R::id),
@@ -28,24 +27,22 @@ std::span<const Field<AssertionConfirmArgs>> record_fields<AssertionConfirmArgs>
       optional_text("status", "STATUS", &R::status),
       optional_text("visibility", "VISIBILITY", &R::visibility),
       optional_text("reason", "TEXT", &R::reason),
-      flatten(&R::agent),
+      flatten<&R::agent, agent_write_fields>(),
   };
   return rows;
 }
 
-template <>
-std::span<const Field<AssertionDenyArgs>> record_fields<AssertionDenyArgs>() {
+std::span<const Field<AssertionDenyArgs>> assertion_deny_fields() {
   using R = AssertionDenyArgs;
   static constexpr Field<R> rows[] = {
       positional("id", "ASSERTION_ID", &R::id),
       optional_text("reason", "TEXT", &R::reason),
-      flatten(&R::agent),
+      flatten<&R::agent, agent_write_fields>(),
   };
   return rows;
 }
 
-template <>
-std::span<const Field<AssertionMergeArgs>> record_fields<AssertionMergeArgs>() {
+std::span<const Field<AssertionMergeArgs>> assertion_merge_fields() {
   using R = AssertionMergeArgs;
   static constexpr Field<R> rows[] = {
       positional("id", "ASSERTION_ID", &R::id),
@@ -56,28 +53,28 @@ std::span<const Field<AssertionMergeArgs>> record_fields<AssertionMergeArgs>() {
       optional_text("status", "STATUS", &R::status),
       optional_text("visibility", "VISIBILITY", &R::visibility),
       optional_text("reason", "TEXT", &R::reason),
-      flatten(&R::agent),
+      flatten<&R::agent, agent_write_fields>(),
   };
   return rows;
 }
 
-template <>
-std::span<const Field<AssertionDelegateArgs>> record_fields<AssertionDelegateArgs>() {
+std::span<const Field<AssertionDelegateArgs>> assertion_delegate_fields() {
   static constexpr auto rows = delegate_review_fields<AssertionDelegateArgs>();
   return rows;
 }
 
-template <>
-std::span<const SubcommandRow<AssertionCommands>> subcommand_rows<AssertionCommands>() {
+}  // namespace
+
+std::span<const SubcommandRow<AssertionCommands>> assertion_command_rows() {
   using S = AssertionCommands;
   static constexpr SubcommandRow<S> rows[] = {
-      subcommand<S, S::List>("list", "List assertions awaiting or past review."),
-      subcommand<S, S::Get>("get", "Fetch an assertion."),
-      subcommand<S, S::Confirm>("confirm", "Confirm a project assertion as a new project."),
-      subcommand<S, S::Deny>("deny", "Deny a project assertion."),
-      subcommand<S, S::Merge>("merge", "Merge a project assertion into an existing project."),
-      subcommand<S, S::Attach>("attach", "Attach a project assertion to an existing project."),
-      subcommand<S, S::Delegate>("delegate", "Delegate assertion review."),
+      subcommand<S, S::List, assertion_list_fields>("list", "List assertions awaiting or past review."),
+      subcommand<S, S::Get, status_get_fields>("get", "Fetch an assertion."),
+      subcommand<S, S::Confirm, assertion_confirm_fields>("confirm", "Confirm a project assertion as a new project."),
+      subcommand<S, S::Deny, assertion_deny_fields>("deny", "Deny a project assertion."),
+      subcommand<S, S::Merge, assertion_merge_fields>("merge", "Merge a project assertion into an existing project."),
+      subcommand<S, S::Attach, assertion_merge_fields>("attach", "Attach a project assertion to an existing project."),
+      subcommand<S, S::Delegate, assertion_delegate_fields>("delegate", "Delegate assertion review."),
   };
   return rows;
 }

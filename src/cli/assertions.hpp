@@ -71,16 +71,5 @@ struct AssertionCommands {
 }  // namespace torv
 
 namespace torv::cli {
-template <>
-std::span<const Field<AssertionListArgs>> record_fields<AssertionListArgs>();
-template <>
-std::span<const Field<AssertionConfirmArgs>> record_fields<AssertionConfirmArgs>();
-template <>
-std::span<const Field<AssertionDenyArgs>> record_fields<AssertionDenyArgs>();
-template <>
-std::span<const Field<AssertionMergeArgs>> record_fields<AssertionMergeArgs>();
-template <>
-std::span<const Field<AssertionDelegateArgs>> record_fields<AssertionDelegateArgs>();
-template <>
-std::span<const SubcommandRow<AssertionCommands>> subcommand_rows<AssertionCommands>();
+std::span<const SubcommandRow<AssertionCommands>> assertion_command_rows();
 }  // namespace torv::cli

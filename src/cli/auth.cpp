@@ -1,9 +1,9 @@
 #include "cli/auth.hpp"
 
 namespace torv::cli {
+namespace {
 
-template <>
-std::span<const Field<AuthLoginArgs>> record_fields<AuthLoginArgs>() {
+std::span<const Field<AuthLoginArgs>> auth_login_fields() {
   using R = AuthLoginArgs;
   static constexpr Field<R> rows[] = {
       optional_text("access_token", "TOKEN", &R::access_token, "Store a bearer token in the selected profile."),
@@ -19,11 +19,12 @@ std::span<const Field<AuthLoginArgs>> record_fields<AuthLoginArgs>() {
   return rows;
 }
 
-template <>
-std::span<const SubcommandRow<AuthCommands>> subcommand_rows<AuthCommands>() {
+}  // namespace
+
+std::span<const SubcommandRow<AuthCommands>> auth_command_rows() {
   using S = AuthCommands;
   static constexpr SubcommandRow<S> rows[] = {
-      subcommand<S, S::Login>("login", "Store a bearer token in the local profile config."),
+      subcommand<S, S::Login, auth_login_fields>("login", "Store a bearer token in the local profile config."),
       subcommand<S, S::Logout>("logout", "Remove stored auth tokens from the local profile config."),
       subcommand<S, S::Status>("status", "Print local auth status without exposing tokens."),
   };

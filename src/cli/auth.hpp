@@ -31,8 +31,5 @@ struct AuthCommands {
 }  // namespace torv
 
 namespace torv::cli {
-template <>
-std::span<const Field<AuthLoginArgs>> record_fields<AuthLoginArgs>();
-template <>
-std::span<const SubcommandRow<AuthCommands>> subcommand_rows<AuthCommands>();
+std::span<const SubcommandRow<AuthCommands>> auth_command_rows();
 }  // namespace torv::cli

@@ -1,9 +1,9 @@
 #include "cli/briefs.hpp"
 
 namespace torv::cli {
+namespace {
 
-template <>
-std::span<const Field<BriefDailyArgs>> record_fields<BriefDailyArgs>() {
+std::span<const Field<BriefDailyArgs>> brief_daily_fields() {
   using R = BriefDailyArgs;
   static constexpr Field<R> rows[] = {
       optional_text("date", "YYYY-MM-DD", &R::date),
@@ -12,8 +12,7 @@ std::span<const Field<BriefDailyArgs>> record_fields<BriefDailyArgs>() {
   return rows;
 }
 
-template <>
-std::span<const Field<BriefProjectArgs>> record_fields<BriefProjectArgs>() {
+std::span<const Field<BriefProjectArgs>> brief_project_fields() {
   using R = BriefProjectArgs;
   static constexpr Field<R> rows[] = {
       positional("project_id", "PROJECT_ID", &R::project_id),
@@ -23,8 +22,7 @@ std::span<const Field<BriefProjectArgs>> record_fields<BriefProjectArgs>() {
   return rows;
 }
 
-template <>
-std::span<const Field<BriefContactArgs>> record_fields<BriefContactArgs>() {
+std::span<const Field<BriefContactArgs>> brief_contact_fields() {
   using R = BriefContactArgs;
   static constexpr Field<R> rows[] = {
       positional("contact_id", "CONTACT_ID", &R::contact_id),
@@ -33,18 +31,7 @@ std::span<const Field<BriefContactArgs>> record_fields<BriefContactArgs>() {
   return rows;
 }
 
-template <>
-std::span<const Field<BriefMeetingPrepArgs>> record_fields<BriefMeetingPrepArgs>() {
-  using R = BriefMeetingPrepArgs;
-  static constexpr Field<R> rows[] = {
-      positional("event_id", "EVENT_ID", &R::event_id),
-      flag("refresh", &R::refresh),
-  };
-  return rows;
-}
-
-template <>
-std::span<const Field<BriefWhatChangedArgs>> record_fields<BriefWhatChangedArgs>() {
+std::span<const Field<BriefWhatChangedArgs>> brief_what_changed_fields() {
   using R = BriefWhatChangedArgs;
   static constexpr Field<R> rows[] = {
       optional_text("since", "ISO_TIMESTAMP", &R::since),
@@ -53,15 +40,25 @@ std::span<const Field<BriefWhatChangedArgs>> record_fields<BriefWhatChangedArgs>
   return rows;
 }
 
-template <>
-std::span<const SubcommandRow<BriefCommands>> subcommand_rows<BriefCommands>() {
+}  // namespace
+
+std::span<const Field<BriefMeetingPrepArgs>> brief_meeting_prep_fields() {
+  using R = BriefMeetingPrepArgs;
+  static constexpr Field<R> rows[] = {
+      positional("event_id", "EVENT_ID", &R::event_id),
+      flag("refresh", &R::refresh),
+  };
+  return rows;
+}
+
+std::span<const SubcommandRow<BriefCommands>> brief_command_rows() {
   using S = BriefCommands;
   static constexpr SubcommandRow<S> rows[] = {
-      subcommand<S, S::Daily>("daily"),
-      subcommand<S, S::Project>("project"),
-      subcommand<S, S::Contact>("contact"),
-      subcommand<S, S::MeetingPrep>("meeting-prep"),
-      subcommand<S, S::WhatChanged>("what-changed"),
+      subcommand<S, S::Daily, brief_daily_fields>("daily"),
+      subcommand<S, S::Project, brief_project_fields>("project"),
+      subcommand<S, S::Contact, brief_contact_fields>("contact"),
+      subcommand<S, S::MeetingPrep, brief_meeting_prep_fields>("meeting-prep"),
+      subcommand<S, S::WhatChanged, brief_what_changed_fields>("what-changed"),
   };
   return rows;
 }

@@ -58,16 +58,7 @@ struct BriefCommands {
 }  // namespace torv
 
 namespace torv::cli {
-template <>
-std::span<const Field<BriefDailyArgs>> record_fields<BriefDailyArgs>();
-template <>
-std::span<const Field<BriefProjectArgs>> record_fields<BriefProjectArgs>();
-template <>
-std::span<const Field<BriefContactArgs>> record_fields<BriefContactArgs>();
-template <>
-std::span<const Field<BriefMeetingPrepArgs>> record_fields<BriefMeetingPrepArgs>();
-template <>
-std::span<const Field<BriefWhatChangedArgs>> record_fields<BriefWhatChangedArgs>();
-template <>
-std::span<const SubcommandRow<BriefCommands>> subcommand_rows<BriefCommands>();
+std::span<const SubcommandRow<BriefCommands>> brief_command_rows();
+// Also the record of `calendar meeting-prep`.
+std::span<const Field<BriefMeetingPrepArgs>> brief_meeting_prep_fields();
 }  // namespace torv::cli

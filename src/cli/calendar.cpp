@@ -3,9 +3,9 @@
 #include "cli/shared_args_grammar.hpp"
 
 namespace torv::cli {
+namespace {
 
-template <>
-std::span<const Field<CalendarEventListArgs>> record_fields<CalendarEventListArgs>() {
+std::span<const Field<CalendarEventListArgs>> calendar_event_list_fields() {
   using R = CalendarEventListArgs;
   static constexpr Field<R> rows[] = {
       required_text("from_ts", "ISO_TIMESTAMP", &R::from_ts).named("from"),
@@ -16,31 +16,30 @@ std::span<const Field<CalendarEventListArgs>> record_fields<CalendarEventListArg
   return rows;
 }
 
-template <>
-std::span<const Field<CalendarEventUpsertArgs>> record_fields<CalendarEventUpsertArgs>() {
+std::span<const Field<CalendarEventUpsertArgs>> calendar_event_upsert_fields() {
   static constexpr Field<CalendarEventUpsertArgs> rows[] = {
       required_path("file", "JSON_FILE", &CalendarEventUpsertArgs::file),
   };
   return rows;
 }
 
-template <>
-std::span<const SubcommandRow<CalendarEventCommands>> subcommand_rows<CalendarEventCommands>() {
+std::span<const SubcommandRow<CalendarEventCommands>> calendar_event_command_rows() {
   using S = CalendarEventCommands;
   static constexpr SubcommandRow<S> rows[] = {
-      subcommand<S, S::List>("list"),
-      subcommand<S, S::Get>("get"),
-      subcommand<S, S::Upsert>("upsert"),
+      subcommand<S, S::List, calendar_event_list_fields>("list"),
+      subcommand<S, S::Get, status_get_fields>("get"),
+      subcommand<S, S::Upsert, calendar_event_upsert_fields>("upsert"),
   };
   return rows;
 }
 
-template <>
-std::span<const SubcommandRow<CalendarCommands>> subcommand_rows<CalendarCommands>() {
+}  // namespace
+
+std::span<const SubcommandRow<CalendarCommands>> calendar_command_rows() {
   using S = CalendarCommands;
   static constexpr SubcommandRow<S> rows[] = {
-      subcommand<S, S::Events>("events"),
-      subcommand<S, S::MeetingPrep>("meeting-prep"),
+      subcommand<S, S::Events, calendar_event_command_rows>("events"),
+      subcommand<S, S::MeetingPrep, brief_meeting_prep_fields>("meeting-prep"),
   };
   return rows;
 }

@@ -48,12 +48,5 @@ struct CalendarCommands {
 }  // namespace torv
 
 namespace torv::cli {
-template <>
-std::span<const Field<CalendarEventListArgs>> record_fields<CalendarEventListArgs>();
-template <>
-std::span<const Field<CalendarEventUpsertArgs>> record_fields<CalendarEventUpsertArgs>();
-template <>
-std::span<const SubcommandRow<CalendarEventCommands>> subcommand_rows<CalendarEventCommands>();
-template <>
-std::span<const SubcommandRow<CalendarCommands>> subcommand_rows<CalendarCommands>();
+std::span<const SubcommandRow<CalendarCommands>> calendar_command_rows();
 }  // namespace torv::cli

@@ -3,14 +3,12 @@
 #include "cli/shared_args_grammar.hpp"
 
 namespace torv::cli {
-
 namespace {
+
 constexpr std::string_view kInstructionsHelp = "Capture instructions.";
 constexpr std::string_view kTagHelp = "Tag to attach to this capture; repeat or comma-separate.";
-}  // namespace
 
-template <>
-std::span<const Field<CaptureTextArgs>> record_fields<CaptureTextArgs>() {
+std::span<const Field<CaptureTextArgs>> capture_text_fields() {
   using R = CaptureTextArgs;
   static constexpr Field<R> rows[] = {
       words("text", "TEXT", &R::text, "Text to capture."),
@@ -20,8 +18,7 @@ std::span<const Field<CaptureTextArgs>> record_fields<CaptureTextArgs>() {
   return rows;
 }
 
-template <>
-std::span<const Field<CaptureFileArgs>> record_fields<CaptureFileArgs>() {
+std::span<const Field<CaptureFileArgs>> capture_file_fields() {
   using R = CaptureFileArgs;
   static constexpr Field<R> rows[] = {
       path_positional("path", "PATH", &R::path, "Path to the file to upload."),
@@ -32,13 +29,14 @@ std::span<const Field<CaptureFileArgs>> record_fields<CaptureFileArgs>() {
   return rows;
 }
 
-template <>
-std::span<const SubcommandRow<CaptureCommands>> subcommand_rows<CaptureCommands>() {
+}  // namespace
+
+std::span<const SubcommandRow<CaptureCommands>> capture_command_rows() {
   using S = CaptureCommands;
   static constexpr SubcommandRow<S> rows[] = {
-      subcommand<S, S::Text>("text", "Capture plain text into the selected velt."),
-      subcommand<S, S::File>("file", "Upload and capture one file through the capture pipeline."),
-      subcommand<S, S::Status>("status", "Fetch capture processing status by id."),
+      subcommand<S, S::Text, capture_text_fields>("text", "Capture plain text into the selected velt."),
+      subcommand<S, S::File, capture_file_fields>("file", "Upload and capture one file through the capture pipeline."),
+      subcommand<S, S::Status, status_get_fields>("status", "Fetch capture processing status by id."),
   };
   return rows;
 }

@@ -40,10 +40,5 @@ struct CaptureCommands {
 }  // namespace torv
 
 namespace torv::cli {
-template <>
-std::span<const Field<CaptureTextArgs>> record_fields<CaptureTextArgs>();
-template <>
-std::span<const Field<CaptureFileArgs>> record_fields<CaptureFileArgs>();
-template <>
-std::span<const SubcommandRow<CaptureCommands>> subcommand_rows<CaptureCommands>();
+std::span<const SubcommandRow<CaptureCommands>> capture_command_rows();
 }  // namespace torv::cli

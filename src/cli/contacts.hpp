@@ -98,30 +98,5 @@ struct ContactCommands {
 }  // namespace torv
 
 namespace torv::cli {
-template <>
-std::span<const Field<ContactPersonCreateArgs>> record_fields<ContactPersonCreateArgs>();
-template <>
-std::span<const Field<ContactListArgs>> record_fields<ContactListArgs>();
-template <>
-std::span<const Field<ContactGetArgs>> record_fields<ContactGetArgs>();
-template <>
-std::span<const Field<ContactNoteAddArgs>> record_fields<ContactNoteAddArgs>();
-template <>
-std::span<const Field<ContactOrgCreateArgs>> record_fields<ContactOrgCreateArgs>();
-template <>
-std::span<const Field<ContactLinkAddArgs>> record_fields<ContactLinkAddArgs>();
-template <>
-std::span<const Field<ContactOpenLoopsListArgs>> record_fields<ContactOpenLoopsListArgs>();
-template <>
-std::span<const SubcommandRow<ContactNoteCommands>> subcommand_rows<ContactNoteCommands>();
-template <>
-std::span<const SubcommandRow<ContactPeopleCommands>> subcommand_rows<ContactPeopleCommands>();
-template <>
-std::span<const SubcommandRow<ContactOrgCommands>> subcommand_rows<ContactOrgCommands>();
-template <>
-std::span<const SubcommandRow<ContactLinkCommands>> subcommand_rows<ContactLinkCommands>();
-template <>
-std::span<const SubcommandRow<ContactOpenLoopCommands>> subcommand_rows<ContactOpenLoopCommands>();
-template <>
-std::span<const SubcommandRow<ContactCommands>> subcommand_rows<ContactCommands>();
+std::span<const SubcommandRow<ContactCommands>> contact_command_rows();
 }  // namespace torv::cli

@@ -3,11 +3,9 @@
 #include "cli/shared_args_grammar.hpp"
 
 namespace torv::cli {
-
-template <>
-std::span<const SubcommandRow<JobCommands>> subcommand_rows<JobCommands>() {
+std::span<const SubcommandRow<JobCommands>> job_command_rows() {
   static constexpr SubcommandRow<JobCommands> rows[] = {
-      subcommand<JobCommands, JobCommands::Get>("get", "Fetch a job status by id."),
+      subcommand<JobCommands, JobCommands::Get, status_get_fields>("get", "Fetch a job status by id."),
   };
   return rows;
 }

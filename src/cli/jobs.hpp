@@ -17,6 +17,5 @@ struct JobCommands {
 }  // namespace torv
 
 namespace torv::cli {
-template <>
-std::span<const SubcommandRow<JobCommands>> subcommand_rows<JobCommands>();
+std::span<const SubcommandRow<JobCommands>> job_command_rows();
 }  // namespace torv::cli

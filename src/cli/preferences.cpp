@@ -3,9 +3,9 @@
 #include "cli/shared_args_grammar.hpp"
 
 namespace torv::cli {
+namespace {
 
-template <>
-std::span<const Field<PreferenceSetArgs>> record_fields<PreferenceSetArgs>() {
+std::span<const Field<PreferenceSetArgs>> preference_set_fields() {
   using R = PreferenceSetArgs;
   static constexpr Field<R> rows[] = {
       required_text("scope", "SCOPE", &R::scope),
@@ -27,13 +27,12 @@ std::span<const Field<PreferenceSetArgs>> record_fields<PreferenceSetArgs>() {
       optional_text("stale_at", "ISO_TIMESTAMP", &R::stale_at),
       repeated_text("conflicts_with", "PREFERENCE_ID", &R::conflicts_with),
       repeated_text("supersedes", "PREFERENCE_ID", &R::supersedes),
-      flatten(&R::agent),
+      flatten<&R::agent, agent_write_fields>(),
   };
   return rows;
 }
 
-template <>
-std::span<const Field<PreferenceListArgs>> record_fields<PreferenceListArgs>() {
+std::span<const Field<PreferenceListArgs>> preference_list_fields() {
   using R = PreferenceListArgs;
   static constexpr Field<R> rows[] = {
       optional_text("scope", "SCOPE", &R::scope),
@@ -47,8 +46,7 @@ std::span<const Field<PreferenceListArgs>> record_fields<PreferenceListArgs>() {
   return rows;
 }
 
-template <>
-std::span<const Field<PreferenceResolveArgs>> record_fields<PreferenceResolveArgs>() {
+std::span<const Field<PreferenceResolveArgs>> preference_resolve_fields() {
   using R = PreferenceResolveArgs;
   static constexpr Field<R> rows[] = {
       required_text("actor", "TYPE:ID", &R::actor),
@@ -62,39 +60,39 @@ std::span<const Field<PreferenceResolveArgs>> record_fields<PreferenceResolveArg
   return rows;
 }
 
-template <>
-std::span<const Field<PreferenceConfirmArgs>> record_fields<PreferenceConfirmArgs>() {
+std::span<const Field<PreferenceConfirmArgs>> preference_confirm_fields() {
   using R = PreferenceConfirmArgs;
   static constexpr Field<R> rows[] = {
       positional("id", "PREFERENCE_ID", &R::id),
-      flatten(&R::agent),
+      flatten<&R::agent, agent_write_fields>(),
   };
   return rows;
 }
 
-template <>
-std::span<const Field<PreferenceRevokeArgs>> record_fields<PreferenceRevokeArgs>() {
+std::span<const Field<PreferenceRevokeArgs>> preference_revoke_fields() {
   using R = PreferenceRevokeArgs;
   static constexpr Field<R> rows[] = {
       positional("id", "PREFERENCE_ID", &R::id),
       optional_text("reason", "TEXT", &R::reason),
       flag("confirm", &R::confirm),
-      flatten(&R::agent),
+      flatten<&R::agent, agent_write_fields>(),
   };
   return rows;
 }
 
-template <>
-std::span<const SubcommandRow<PreferenceCommands>> subcommand_rows<PreferenceCommands>() {
+}  // namespace
+
+std::span<const SubcommandRow<PreferenceCommands>> preference_command_rows() {
   using S = PreferenceCommands;
   static constexpr SubcommandRow<S> rows[] = {
-      subcommand<S, S::Set>("set", "Set a scoped preference."),
-      subcommand<S, S::List>("list", "List preferences."),
-      subcommand<S, S::Resolve>("resolve", "Resolve effective preferences for the current work context."),
-      subcommand<S, S::Get>("get", "Fetch a preference."),
-      subcommand<S, S::Confirm>("confirm", "Confirm a preference."),
-      subcommand<S, S::Revoke>("revoke", "Revoke a preference."),
-      subcommand<S, S::Evidence>("evidence", "List preference evidence."),
+      subcommand<S, S::Set, preference_set_fields>("set", "Set a scoped preference."),
+      subcommand<S, S::List, preference_list_fields>("list", "List preferences."),
+      subcommand<S, S::Resolve, preference_resolve_fields>(
+          "resolve", "Resolve effective preferences for the current work context."),
+      subcommand<S, S::Get, status_get_fields>("get", "Fetch a preference."),
+      subcommand<S, S::Confirm, preference_confirm_fields>("confirm", "Confirm a preference."),
+      subcommand<S, S::Revoke, preference_revoke_fields>("revoke", "Revoke a preference."),
+      subcommand<S, S::Evidence, status_get_fields>("evidence", "List preference evidence."),
   };
   return rows;
 }

@@ -81,16 +81,5 @@ struct PreferenceCommands {
 }  // namespace torv
 
 namespace torv::cli {
-template <>
-std::span<const Field<PreferenceSetArgs>> record_fields<PreferenceSetArgs>();
-template <>
-std::span<const Field<PreferenceListArgs>> record_fields<PreferenceListArgs>();
-template <>
-std::span<const Field<PreferenceResolveArgs>> record_fields<PreferenceResolveArgs>();
-template <>
-std::span<const Field<PreferenceConfirmArgs>> record_fields<PreferenceConfirmArgs>();
-template <>
-std::span<const Field<PreferenceRevokeArgs>> record_fields<PreferenceRevokeArgs>();
-template <>
-std::span<const SubcommandRow<PreferenceCommands>> subcommand_rows<PreferenceCommands>();
+std::span<const SubcommandRow<PreferenceCommands>> preference_command_rows();
 }  // namespace torv::cli

@@ -3,9 +3,9 @@
 #include "cli/shared_args_grammar.hpp"
 
 namespace torv::cli {
+namespace {
 
-template <>
-std::span<const Field<ProjectCreateArgs>> record_fields<ProjectCreateArgs>() {
+std::span<const Field<ProjectCreateArgs>> project_create_fields() {
   using R = ProjectCreateArgs;
   static constexpr Field<R> rows[] = {
       words("title", "TITLE", &R::title),
@@ -15,13 +15,12 @@ std::span<const Field<ProjectCreateArgs>> record_fields<ProjectCreateArgs>() {
       repeated_text("tags", "TAG", &R::tags).named("tag"),
       optional_text("source_type", "TYPE", &R::source_type),
       optional_text("source_id", "ID", &R::source_id),
-      flatten(&R::agent),
+      flatten<&R::agent, agent_write_fields>(),
   };
   return rows;
 }
 
-template <>
-std::span<const Field<ProjectListArgs>> record_fields<ProjectListArgs>() {
+std::span<const Field<ProjectListArgs>> project_list_fields() {
   using R = ProjectListArgs;
   static constexpr Field<R> rows[] = {
       repeated_text("status", "STATUS", &R::status),
@@ -34,8 +33,7 @@ std::span<const Field<ProjectListArgs>> record_fields<ProjectListArgs>() {
   return rows;
 }
 
-template <>
-std::span<const Field<ProjectUpdateArgs>> record_fields<ProjectUpdateArgs>() {
+std::span<const Field<ProjectUpdateArgs>> project_update_fields() {
   using R = ProjectUpdateArgs;
   static constexpr Field<R> rows[] = {
       positional("id", "PROJECT_ID", &R::id),
@@ -44,26 +42,26 @@ std::span<const Field<ProjectUpdateArgs>> record_fields<ProjectUpdateArgs>() {
       optional_text("status", "STATUS", &R::status),
       optional_text("visibility", "VISIBILITY", &R::visibility),
       repeated_text("tags", "TAG", &R::tags).named("tag"),
-      flatten(&R::agent),
+      flatten<&R::agent, agent_write_fields>(),
   };
   return rows;
 }
 
-template <>
-std::span<const Field<ProjectArchiveArgs>> record_fields<ProjectArchiveArgs>() {
+}  // namespace
+
+std::span<const Field<ProjectArchiveArgs>> project_archive_fields() {
   static constexpr auto rows = id_confirm_write_fields<ProjectArchiveArgs>("PROJECT_ID");
   return rows;
 }
 
-template <>
-std::span<const SubcommandRow<ProjectCommands>> subcommand_rows<ProjectCommands>() {
+std::span<const SubcommandRow<ProjectCommands>> project_command_rows() {
   using S = ProjectCommands;
   static constexpr SubcommandRow<S> rows[] = {
-      subcommand<S, S::Create>("create", "Create a canonical project."),
-      subcommand<S, S::List>("list", "List canonical projects."),
-      subcommand<S, S::Get>("get", "Fetch a canonical project."),
-      subcommand<S, S::Update>("update", "Update a canonical project."),
-      subcommand<S, S::Archive>("archive", "Archive a canonical project."),
+      subcommand<S, S::Create, project_create_fields>("create", "Create a canonical project."),
+      subcommand<S, S::List, project_list_fields>("list", "List canonical projects."),
+      subcommand<S, S::Get, status_get_fields>("get", "Fetch a canonical project."),
+      subcommand<S, S::Update, project_update_fields>("update", "Update a canonical project."),
+      subcommand<S, S::Archive, project_archive_fields>("archive", "Archive a canonical project."),
   };
   return rows;
 }

@@ -1,12 +1,9 @@
 #pragma once
 // Grammar of the `projects` commands: create, list, get, update and archive
-// canonical projects. Also the table shared by the "id, --confirm, write
-// context" records (`projects archive`, `source-links remove`).
-#include <array>
+// canonical projects.
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -64,23 +61,7 @@ struct ProjectCommands {
 }  // namespace torv
 
 namespace torv::cli {
-
-// The table of a record made of a positional `id`, a `--confirm` flag and the
-// write context; only the value name of the id differs between its users.
-template <class R>
-constexpr std::array<Field<R>, 3> id_confirm_write_fields(std::string_view id_value_name) {
-  return {positional("id", id_value_name, &R::id), flag("confirm", &R::confirm), flatten(&R::agent)};
-}
-
-template <>
-std::span<const Field<ProjectCreateArgs>> record_fields<ProjectCreateArgs>();
-template <>
-std::span<const Field<ProjectListArgs>> record_fields<ProjectListArgs>();
-template <>
-std::span<const Field<ProjectUpdateArgs>> record_fields<ProjectUpdateArgs>();
-template <>
-std::span<const Field<ProjectArchiveArgs>> record_fields<ProjectArchiveArgs>();
-template <>
-std::span<const SubcommandRow<ProjectCommands>> subcommand_rows<ProjectCommands>();
-
+std::span<const SubcommandRow<ProjectCommands>> project_command_rows();
+// Declared for the test that compares the two twin tables.
+std::span<const Field<ProjectArchiveArgs>> project_archive_fields();
 }  // namespace torv::cli

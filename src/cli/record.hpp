@@ -1,18 +1,26 @@
 #pragma once
-// Argument records and subcommand sets as typed tables.
+// Argument records and subcommand sets as typed tables, for grammar files.
 //
-// A record's table lists its fields in declaration order; each row is the
-// argument's declaration plus the member it fills, so the builder
-// (`declare_record`) and the reader (`read_record`) can never disagree on an
-// id or a kind. A subcommand set's table lists its commands in order; each row
-// names the alternative of the set's variant it produces.
+// A record's table is a plain function returning its fields in declaration
+// order; each row is the argument's declaration plus the member it fills, so
+// the builder (`declare_record`) and the reader (`read_record`) can never
+// disagree on an id or a kind. A set's table returns its subcommand rows in
+// order; each row names the alternative of the set's variant it produces and
+// points to the table of that alternative's record or nested set.
 //
-//   template <> std::span<const Field<TaskGetArgs>> record_fields<TaskGetArgs>() {
+//   std::span<const Field<TaskGetArgs>> task_get_fields() {
 //     static constexpr Field<TaskGetArgs> rows[] = {positional("id", "ID", &TaskGetArgs::id, "...")};
 //     return rows;
 //   }
+//   ... subcommand<S, S::Get, task_get_fields>("get", "Fetch a task."), ...
+//
+// Enum fields take their value names from `ChoiceNames<E>`, which the grammar
+// file owning the enum specialises. `flatten` takes a whole other record (a
+// group) over at its position, read by the group's own table.
+#include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -22,43 +30,41 @@
 #include <vector>
 
 #include "cli/parser.hpp"
-#include "cli/shared_args.hpp"
-#include "runtime/output_mode.hpp"
 
 namespace torv::cli {
 
-// ------------------------------------------------------------ value sets
+// ------------------------------------------------------------ bindings
 
+// The value names of enum `E`, in the order of its enumerators.
 template <class E>
 struct ChoiceNames;
-template <>
-struct ChoiceNames<OutputMode> {
-  static constexpr std::string_view names[] = {"human", "json", "ndjson"};
-};
-template <>
-struct ChoiceNames<TopicMatchMode> {
-  static constexpr std::string_view names[] = {"any", "all"};
-};
-template <>
-struct ChoiceNames<TopicSortOrder> {
-  static constexpr std::string_view names[] = {"relevance", "recent"};
+
+// An enum member (or an optional one), read from the index of its choice.
+template <class R>
+struct EnumBinding {
+  std::expected<void, ParseError> (*read)(Matches&, std::string_view id, R&);
 };
 
-// ------------------------------------------------------------ fields
+// A group taken over at this position: it declares its own arguments and
+// reads them into its part of the record.
+template <class R>
+struct GroupBinding {
+  void (*declare)(CommandDecl&);
+  std::expected<void, ParseError> (*read)(Matches&, R&);
+};
 
 template <class R>
 using Binding = std::variant<std::string R::*, std::optional<std::string> R::*, std::vector<std::string> R::*,
                              std::uint64_t R::*, std::optional<std::int64_t> R::*, double R::*,
-                             std::optional<double> R::*, bool R::*, std::optional<OutputMode> R::*,
-                             TopicMatchMode R::*, TopicSortOrder R::*, AgentWriteArgs R::*, TopicCommonArgs R::*,
-                             TaskAssertionTaskOverridesArgs R::*>;
+                             std::optional<double> R::*, bool R::*, EnumBinding<R>, GroupBinding<R>>;
 
 template <class R>
 struct Field {
+  using Record = R;
   ArgDecl decl;
   Binding<R> target;
-  bool flattened = false;
-  std::string_view skipped_id{};  // flattened only: a field of the group this record declares itself
+
+  constexpr bool flattened() const { return std::holds_alternative<GroupBinding<R>>(target); }
 
   // Chainable adjustments of a row.
   constexpr Field named(std::string_view long_name) const { auto f = *this; f.decl.long_name = long_name; return f; }
@@ -73,7 +79,6 @@ struct Field {
   constexpr Field optional() const { auto f = *this; f.decl.required = false; return f; }
   constexpr Field global() const { auto f = *this; f.decl.global = true; return f; }
   constexpr Field conflicts_with(std::string_view id) const { auto f = *this; f.decl.conflicts_with = id; return f; }
-  constexpr Field skipping(std::string_view id) const { auto f = *this; f.skipped_id = id; return f; }
   constexpr Field defaults_to(std::string_view text) const {
     auto f = *this;
     f.decl.default_text = text;
@@ -82,11 +87,109 @@ struct Field {
   }
 };
 
-// The table of a record; each record's grammar file specialises it.
+// A record's table: the plain function a row or a `flatten` points to.
 template <class R>
-std::span<const Field<R>> record_fields();
+using RecordTable = std::span<const Field<R>> (*)();
 
-// Row makers, one per kind of field.
+template <class R>
+std::expected<R, ParseError> read_record(Matches& matches, std::span<const Field<R>> fields);
+template <class R>
+void declare_record(CommandDecl& cmd, std::span<const Field<R>> fields);
+
+namespace detail {
+
+// The record a member pointer or a part accessor (`G& part(R&)`) belongs to,
+// and the type it reaches.
+template <class P>
+struct PartTraits;
+template <class R, class M>
+struct PartTraits<M R::*> {
+  using Record = R;
+  using Type = M;
+};
+template <class R, class G>
+struct PartTraits<G& (*)(R&)> {
+  using Record = R;
+  using Type = G;
+};
+template <auto Part>
+using RecordOf = typename PartTraits<decltype(Part)>::Record;
+template <auto Part>
+using PartType = typename PartTraits<decltype(Part)>::Type;
+
+// The record a table describes.
+template <auto Table>
+using TableRecord = typename std::remove_cvref_t<decltype(Table()[0])>::Record;
+
+template <class T>
+struct EnumOf {
+  using type = T;
+  static constexpr bool optional = false;
+};
+template <class E>
+struct EnumOf<std::optional<E>> {
+  using type = E;
+  static constexpr bool optional = true;
+};
+
+template <class T>
+std::optional<T> value_as(std::optional<Value> v) {
+  if (!v) return std::nullopt;
+  if (auto* p = std::get_if<T>(&*v)) return std::move(*p);
+  return std::nullopt;
+}
+
+template <class T>
+std::vector<T> values_as(std::vector<Value> values) {
+  std::vector<T> out;
+  for (auto& v : values)
+    if (auto* p = std::get_if<T>(&v)) out.push_back(std::move(*p));
+  return out;
+}
+
+}  // namespace detail
+
+inline ParseError missing_required(std::string_view id) {
+  return reader_error(ErrorKind::MissingRequiredArgument,
+                      "the following required argument was not provided: " + std::string(id));
+}
+
+namespace detail {
+
+template <auto Member>
+std::expected<void, ParseError> read_enum(Matches& m, std::string_view id, RecordOf<Member>& record) {
+  using Shape = EnumOf<PartType<Member>>;
+  using E = typename Shape::type;
+  const auto index = value_as<ChoiceIndex>(m.take_one(id));
+  if constexpr (Shape::optional) {
+    record.*Member = index ? std::optional<E>(static_cast<E>(index->index)) : std::nullopt;
+  } else {
+    if (!index) return std::unexpected(missing_required(id));
+    record.*Member = static_cast<E>(index->index);
+  }
+  return {};
+}
+
+template <auto Table>
+void declare_group(CommandDecl& cmd) {
+  declare_record(cmd, Table());
+}
+
+template <auto Part, auto Table>
+std::expected<void, ParseError> read_group(Matches& m, RecordOf<Part>& record) {
+  auto group = read_record(m, Table());
+  if (!group) return std::unexpected(std::move(group.error()));
+  // The part may be the group's record or extend it; only the group's fields are written.
+  TableRecord<Table>& part = std::invoke(Part, record);
+  part = std::move(*group);
+  return {};
+}
+
+}  // namespace detail
+
+// ------------------------------------------------------------ row makers
+
+// One per kind of field.
 template <class R>
 constexpr Field<R> positional(std::string_view id, std::string_view value_name, std::string R::*m,
                               std::string_view help = {}) {
@@ -156,107 +259,64 @@ template <class R>
 constexpr Field<R> flag(std::string_view id, bool R::*m, std::string_view help = {}) {
   return {{.id = id, .help = help, .kind = ValueKind::Flag}, m};
 }
-template <class R, class E>
-constexpr Field<R> choice(std::string_view id, std::string_view value_name, E R::*m, std::string_view help = {}) {
-  return {{.id = id, .value_name = value_name, .help = help, .kind = ValueKind::Choice, .choices = ChoiceNames<E>::names}, m};
+// An enum member, one of `ChoiceNames<E>::names`; an optional enum may be absent.
+template <auto Member, class R = detail::RecordOf<Member>>
+constexpr Field<R> choice(std::string_view id, std::string_view value_name, std::string_view help = {}) {
+  using E = typename detail::EnumOf<detail::PartType<Member>>::type;
+  static_assert(std::is_enum_v<E>, "choice binds an enum member or an optional enum member");
+  return {{.id = id, .value_name = value_name, .help = help, .kind = ValueKind::Choice, .choices = ChoiceNames<E>::names},
+          EnumBinding<R>{&detail::read_enum<Member>}};
 }
-template <class R, class E>
-constexpr Field<R> optional_choice(std::string_view id, std::string_view value_name, std::optional<E> R::*m,
-                                   std::string_view help = {}) {
-  return {{.id = id, .value_name = value_name, .help = help, .kind = ValueKind::Choice, .choices = ChoiceNames<E>::names}, m};
-}
-// A whole other record taken over at this position.
-template <class R, class G>
-constexpr Field<R> flatten(G R::*m) {
-  return {{}, m, true};
+// A group read by `Table` into `Part`: a member of the record (of the group's
+// type, or of a type extending it) or an accessor `G& part(R&)`.
+template <auto Part, auto Table, class R = detail::RecordOf<Part>>
+constexpr Field<R> flatten() {
+  static_assert(std::is_convertible_v<detail::PartType<Part>&, detail::TableRecord<Table>&>,
+                "the flattened part must be the group's record or extend it");
+  return {{}, GroupBinding<R>{&detail::declare_group<Table>, &detail::read_group<Part, Table>}};
 }
 
-// ------------------------------------------------------------ building
-
-template <class T>
-concept FlattenedGroup = std::is_same_v<T, AgentWriteArgs> || std::is_same_v<T, TopicCommonArgs> ||
-                         std::is_same_v<T, TaskAssertionTaskOverridesArgs>;
+// ------------------------------------------------------------ building and reading
 
 template <class R>
-void declare_record(CommandDecl& cmd, std::string_view skipped_id = {}) {
-  for (const auto& f : record_fields<R>()) {
-    if (!f.flattened) {
-      if (f.decl.id != skipped_id) cmd.args.push_back(f.decl);
-      continue;
-    }
-    std::visit(
-        [&](auto member) {
-          using Group = std::remove_cvref_t<decltype(std::declval<R&>().*member)>;
-          if constexpr (FlattenedGroup<Group>) declare_record<Group>(cmd, f.skipped_id);
-        },
-        f.target);
+void declare_record(CommandDecl& cmd, std::span<const Field<R>> fields) {
+  for (const auto& f : fields) {
+    if (const auto* group = std::get_if<GroupBinding<R>>(&f.target)) group->declare(cmd);
+    else cmd.args.push_back(f.decl);
   }
 }
-
-// ------------------------------------------------------------ reading
-
-inline ParseError missing_required(std::string_view id) {
-  return reader_error(ErrorKind::MissingRequiredArgument,
-                      "the following required argument was not provided: " + std::string(id));
-}
-
-namespace detail {
-
-template <class T>
-std::optional<T> value_as(std::optional<Value> v) {
-  if (!v) return std::nullopt;
-  if (auto* p = std::get_if<T>(&*v)) return std::move(*p);
-  return std::nullopt;
-}
-
-template <class T>
-std::vector<T> values_as(std::vector<Value> values) {
-  std::vector<T> out;
-  for (auto& v : values)
-    if (auto* p = std::get_if<T>(&v)) out.push_back(std::move(*p));
-  return out;
-}
-
-}  // namespace detail
-
-template <class R>
-std::expected<R, ParseError> read_record(Matches& matches, std::string_view skipped_id = {});
 
 template <class R>
 std::expected<void, ParseError> read_field(const Field<R>& f, R& record, Matches& m) {
   const std::string_view id = f.decl.id;
   std::expected<void, ParseError> ok;
   std::visit(
-      [&](auto member) {
-        using T = std::remove_cvref_t<decltype(record.*member)>;
-        if constexpr (std::is_same_v<T, std::string>) {
-          if (auto v = detail::value_as<std::string>(m.take_one(id))) record.*member = std::move(*v);
-          else ok = std::unexpected(missing_required(id));
-        } else if constexpr (std::is_same_v<T, std::optional<std::string>>) {
-          record.*member = detail::value_as<std::string>(m.take_one(id));
-        } else if constexpr (std::is_same_v<T, std::vector<std::string>>) {
-          record.*member = detail::values_as<std::string>(m.take_all(id));
-        } else if constexpr (std::is_same_v<T, std::uint64_t> || std::is_same_v<T, double>) {
-          if (auto v = detail::value_as<T>(m.take_one(id))) record.*member = *v;
-          else ok = std::unexpected(missing_required(id));
-        } else if constexpr (std::is_same_v<T, std::optional<std::int64_t>>) {
-          record.*member = detail::value_as<std::int64_t>(m.take_one(id));
-        } else if constexpr (std::is_same_v<T, std::optional<double>>) {
-          record.*member = detail::value_as<double>(m.take_one(id));
-        } else if constexpr (std::is_same_v<T, bool>) {
-          record.*member = detail::value_as<bool>(m.take_one(id)).value_or(false);
-        } else if constexpr (std::is_same_v<T, std::optional<OutputMode>>) {
-          if (auto v = detail::value_as<ChoiceIndex>(m.take_one(id))) record.*member = static_cast<OutputMode>(v->index);
-          else record.*member = std::nullopt;
-        } else if constexpr (std::is_enum_v<T>) {
-          if (auto v = detail::value_as<ChoiceIndex>(m.take_one(id))) record.*member = static_cast<T>(v->index);
-          else ok = std::unexpected(missing_required(id));
+      [&](auto target) {
+        using B = decltype(target);
+        if constexpr (std::is_same_v<B, GroupBinding<R>>) {
+          ok = target.read(m, record);
+        } else if constexpr (std::is_same_v<B, EnumBinding<R>>) {
+          ok = target.read(m, id, record);
         } else {
-          static_assert(FlattenedGroup<T>);
-          // A flattened group, read at its position from the same matches.
-          auto group = read_record<T>(m, f.skipped_id);
-          if (group) record.*member = std::move(*group);
-          else ok = std::unexpected(group.error());
+          using T = std::remove_cvref_t<decltype(record.*target)>;
+          if constexpr (std::is_same_v<T, std::string>) {
+            if (auto v = detail::value_as<std::string>(m.take_one(id))) record.*target = std::move(*v);
+            else ok = std::unexpected(missing_required(id));
+          } else if constexpr (std::is_same_v<T, std::optional<std::string>>) {
+            record.*target = detail::value_as<std::string>(m.take_one(id));
+          } else if constexpr (std::is_same_v<T, std::vector<std::string>>) {
+            record.*target = detail::values_as<std::string>(m.take_all(id));
+          } else if constexpr (std::is_same_v<T, std::uint64_t> || std::is_same_v<T, double>) {
+            if (auto v = detail::value_as<T>(m.take_one(id))) record.*target = *v;
+            else ok = std::unexpected(missing_required(id));
+          } else if constexpr (std::is_same_v<T, std::optional<std::int64_t>>) {
+            record.*target = detail::value_as<std::int64_t>(m.take_one(id));
+          } else if constexpr (std::is_same_v<T, std::optional<double>>) {
+            record.*target = detail::value_as<double>(m.take_one(id));
+          } else {
+            static_assert(std::is_same_v<T, bool>);
+            record.*target = detail::value_as<bool>(m.take_one(id)).value_or(false);
+          }
         }
       },
       f.target);
@@ -264,12 +324,10 @@ std::expected<void, ParseError> read_field(const Field<R>& f, R& record, Matches
 }
 
 template <class R>
-std::expected<R, ParseError> read_record(Matches& matches, std::string_view skipped_id) {
+std::expected<R, ParseError> read_record(Matches& matches, std::span<const Field<R>> fields) {
   R record{};
-  for (const auto& f : record_fields<R>()) {
-    if (!f.flattened && f.decl.id == skipped_id) continue;
-    if (auto ok = read_field(f, record, matches); !ok) return std::unexpected(ok.error());
-  }
+  for (const auto& f : fields)
+    if (auto ok = read_field(f, record, matches); !ok) return std::unexpected(std::move(ok.error()));
   return record;
 }
 
@@ -281,18 +339,25 @@ template <class Set>
 struct SubcommandRow {
   std::string_view name;
   std::string_view about;
+  std::size_t alternative;  // index in the set's variant
   void (*declare)(CommandDecl&);
   std::expected<Set, ParseError> (*read)(Matches&);
+  // A group alternative: the alternatives without a row in the sets below,
+  // named after `path` (for the test that every alternative has a row).
+  std::vector<std::string> (*rowless_below)(const std::string& path);
 };
 
+// A set's table: the plain function a group row points to.
 template <class Set>
-std::span<const SubcommandRow<Set>> subcommand_rows();
+using SetTable = std::span<const SubcommandRow<Set>> (*)();
 
 template <class Set>
-void declare_subcommands(CommandDecl& cmd);
-
+void declare_subcommands(CommandDecl& cmd, std::span<const SubcommandRow<Set>> rows);
 template <class Set>
-std::expected<Set, ParseError> read_subcommands(Matches& matches);
+std::expected<Set, ParseError> read_subcommands(Matches& matches, std::span<const SubcommandRow<Set>> rows);
+template <class Set>
+std::vector<std::string> alternatives_without_row(std::span<const SubcommandRow<Set>> rows,
+                                                  const std::string& path);
 
 namespace detail {
 
@@ -301,27 +366,49 @@ concept LeafWithArgs = requires(Alt a) { a.args; };
 template <class Alt>
 concept GroupAlternative = requires(Alt a) { a.command; };
 
+template <class Alt, class... Ts>
+constexpr std::size_t index_in(const std::variant<Ts...>*) {
+  constexpr bool found[] = {std::is_same_v<Alt, Ts>...};
+  for (std::size_t i = 0; i < sizeof...(Ts); ++i)
+    if (found[i]) return i;
+  return sizeof...(Ts);
+}
+template <class Set>
+using Choices = decltype(Set::choice);
 template <class Set, class Alt>
+inline constexpr std::size_t alternative_index = index_in<Alt>(static_cast<const Choices<Set>*>(nullptr));
+
+// The table an alternative needs: its record's, its nested set's, or none.
+template <class Alt>
+constexpr auto table_kind() {
+  if constexpr (GroupAlternative<Alt>) return SetTable<decltype(Alt::command)>{};
+  else if constexpr (LeafWithArgs<Alt>) return RecordTable<decltype(Alt::args)>{};
+  else return nullptr;
+}
+template <class Alt>
+using TableFor = decltype(table_kind<Alt>());
+
+template <class Alt, auto Table>
 void declare_alternative(CommandDecl& cmd) {
   if constexpr (GroupAlternative<Alt>) {
-    declare_subcommands<decltype(Alt{}.command)>(cmd);
+    declare_subcommands(cmd, Table());
     cmd.subcommand_required = true;
     cmd.help_when_empty = true;
   } else if constexpr (LeafWithArgs<Alt>) {
-    declare_record<decltype(Alt{}.args)>(cmd);
+    declare_record(cmd, Table());
   }
 }
 
-template <class Set, class Alt>
+template <class Set, class Alt, auto Table>
 std::expected<Set, ParseError> read_alternative(Matches& m) {
   Alt alt{};
   if constexpr (GroupAlternative<Alt>) {
-    auto nested = read_subcommands<decltype(Alt{}.command)>(m);
-    if (!nested) return std::unexpected(nested.error());
+    auto nested = read_subcommands(m, Table());
+    if (!nested) return std::unexpected(std::move(nested.error()));
     alt.command = std::move(*nested);
   } else if constexpr (LeafWithArgs<Alt>) {
-    auto args = read_record<decltype(Alt{}.args)>(m);
-    if (!args) return std::unexpected(args.error());
+    auto args = read_record(m, Table());
+    if (!args) return std::unexpected(std::move(args.error()));
     alt.args = std::move(*args);
   }
   Set set{};
@@ -329,16 +416,30 @@ std::expected<Set, ParseError> read_alternative(Matches& m) {
   return set;
 }
 
+template <auto Table>
+std::vector<std::string> rowless_in(const std::string& path) {
+  return alternatives_without_row(Table(), path);
+}
+
 }  // namespace detail
 
-template <class Set, class Alt>
+// The row of alternative `Alt` of `Set`; `Table` is the table of its record
+// (leaf with `args`) or of its nested set (group), and none for a bare leaf.
+template <class Set, class Alt, auto Table = nullptr>
 constexpr SubcommandRow<Set> subcommand(std::string_view name, std::string_view about = {}) {
-  return {name, about, &detail::declare_alternative<Set, Alt>, &detail::read_alternative<Set, Alt>};
+  static_assert(detail::alternative_index<Set, Alt> < std::variant_size_v<detail::Choices<Set>>,
+                "the alternative is not one of the set's");
+  static_assert(std::is_same_v<decltype(Table), detail::TableFor<Alt>>,
+                "the table does not match the alternative's record or nested set");
+  std::vector<std::string> (*rowless_below)(const std::string&) = nullptr;
+  if constexpr (detail::GroupAlternative<Alt>) rowless_below = &detail::rowless_in<Table>;
+  return {name, about, detail::alternative_index<Set, Alt>, &detail::declare_alternative<Alt, Table>,
+          &detail::read_alternative<Set, Alt, Table>, rowless_below};
 }
 
 template <class Set>
-void declare_subcommands(CommandDecl& cmd) {
-  for (const auto& row : subcommand_rows<Set>()) {
+void declare_subcommands(CommandDecl& cmd, std::span<const SubcommandRow<Set>> rows) {
+  for (const auto& row : rows) {
     CommandDecl sub;
     sub.name = row.name;
     sub.about = row.about;
@@ -348,16 +449,39 @@ void declare_subcommands(CommandDecl& cmd) {
 }
 
 template <class Set>
-std::expected<Set, ParseError> read_subcommands(Matches& matches) {
+std::expected<Set, ParseError> read_subcommands(Matches& matches, std::span<const SubcommandRow<Set>> rows) {
   if (!matches.has_subcommand())
     return std::unexpected(
         reader_error(ErrorKind::MissingSubcommand, "a subcommand is required but one was not provided"));
   const std::string name = matches.subcommand_name();
   auto sub = matches.take_subcommand();
-  for (const auto& row : subcommand_rows<Set>())
+  for (const auto& row : rows)
     if (row.name == name) return row.read(*sub);
   return std::unexpected(
       reader_error(ErrorKind::InvalidSubcommand, "the subcommand '" + name + "' wasn't recognized"));
+}
+
+namespace detail {
+
+struct RowCoverage {
+  std::string_view name;
+  std::size_t alternative;
+  std::vector<std::string> (*rowless_below)(const std::string& path);
+};
+// The walk of `alternatives_without_row` over rows viewed apart from their set.
+std::vector<std::string> alternatives_without_row(std::size_t alternatives, std::span<const RowCoverage> rows,
+                                                  const std::string& path);
+
+}  // namespace detail
+
+// Every alternative of the set and of the sets below it that no row produces,
+// as "<path>: alternative <index>"; empty when the tables are complete.
+template <class Set>
+std::vector<std::string> alternatives_without_row(std::span<const SubcommandRow<Set>> rows,
+                                                  const std::string& path) {
+  std::vector<detail::RowCoverage> coverage;
+  for (const auto& row : rows) coverage.push_back({row.name, row.alternative, row.rowless_below});
+  return detail::alternatives_without_row(std::variant_size_v<detail::Choices<Set>>, coverage, path);
 }
 
 }  // namespace torv::cli

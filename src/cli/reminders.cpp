@@ -3,9 +3,9 @@
 #include "cli/shared_args_grammar.hpp"
 
 namespace torv::cli {
+namespace {
 
-template <>
-std::span<const Field<ReminderCreateArgs>> record_fields<ReminderCreateArgs>() {
+std::span<const Field<ReminderCreateArgs>> reminder_create_fields() {
   using R = ReminderCreateArgs;
   static constexpr Field<R> rows[] = {
       words("title", "TITLE", &R::title),
@@ -20,8 +20,7 @@ std::span<const Field<ReminderCreateArgs>> record_fields<ReminderCreateArgs>() {
   return rows;
 }
 
-template <>
-std::span<const Field<ReminderListArgs>> record_fields<ReminderListArgs>() {
+std::span<const Field<ReminderListArgs>> reminder_list_fields() {
   using R = ReminderListArgs;
   static constexpr Field<R> rows[] = {
       optional_text("task_id", "TASK_ID", &R::task_id),
@@ -34,8 +33,7 @@ std::span<const Field<ReminderListArgs>> record_fields<ReminderListArgs>() {
   return rows;
 }
 
-template <>
-std::span<const Field<ReminderDueSoonArgs>> record_fields<ReminderDueSoonArgs>() {
+std::span<const Field<ReminderDueSoonArgs>> reminder_due_soon_fields() {
   using R = ReminderDueSoonArgs;
   static constexpr Field<R> rows[] = {
       text_with_default("window", "ISO_DURATION", &R::window, "PT24H"),
@@ -44,8 +42,7 @@ std::span<const Field<ReminderDueSoonArgs>> record_fields<ReminderDueSoonArgs>()
   return rows;
 }
 
-template <>
-std::span<const Field<ReminderSnoozeArgs>> record_fields<ReminderSnoozeArgs>() {
+std::span<const Field<ReminderSnoozeArgs>> reminder_snooze_fields() {
   using R = ReminderSnoozeArgs;
   static constexpr Field<R> rows[] = {
       positional("id", "REMINDER_ID", &R::id),
@@ -55,8 +52,7 @@ std::span<const Field<ReminderSnoozeArgs>> record_fields<ReminderSnoozeArgs>() {
   return rows;
 }
 
-template <>
-std::span<const Field<ReminderCompleteArgs>> record_fields<ReminderCompleteArgs>() {
+std::span<const Field<ReminderCompleteArgs>> reminder_complete_fields() {
   using R = ReminderCompleteArgs;
   static constexpr Field<R> rows[] = {
       positional("id", "REMINDER_ID", &R::id),
@@ -65,16 +61,17 @@ std::span<const Field<ReminderCompleteArgs>> record_fields<ReminderCompleteArgs>
   return rows;
 }
 
-template <>
-std::span<const SubcommandRow<ReminderCommands>> subcommand_rows<ReminderCommands>() {
+}  // namespace
+
+std::span<const SubcommandRow<ReminderCommands>> reminder_command_rows() {
   using S = ReminderCommands;
   static constexpr SubcommandRow<S> rows[] = {
-      subcommand<S, S::Create>("create", "Create a reminder."),
-      subcommand<S, S::List>("list", "List reminders."),
-      subcommand<S, S::DueSoon>("due-soon", "List reminders due soon."),
-      subcommand<S, S::Snooze>("snooze", "Snooze a reminder."),
-      subcommand<S, S::Complete>("complete", "Complete a reminder."),
-      subcommand<S, S::Dismiss>("dismiss", "Dismiss a reminder."),
+      subcommand<S, S::Create, reminder_create_fields>("create", "Create a reminder."),
+      subcommand<S, S::List, reminder_list_fields>("list", "List reminders."),
+      subcommand<S, S::DueSoon, reminder_due_soon_fields>("due-soon", "List reminders due soon."),
+      subcommand<S, S::Snooze, reminder_snooze_fields>("snooze", "Snooze a reminder."),
+      subcommand<S, S::Complete, reminder_complete_fields>("complete", "Complete a reminder."),
+      subcommand<S, S::Dismiss, status_get_fields>("dismiss", "Dismiss a reminder."),
   };
   return rows;
 }

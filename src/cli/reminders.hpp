@@ -61,16 +61,5 @@ struct ReminderCommands {
 }  // namespace torv
 
 namespace torv::cli {
-template <>
-std::span<const Field<ReminderCreateArgs>> record_fields<ReminderCreateArgs>();
-template <>
-std::span<const Field<ReminderListArgs>> record_fields<ReminderListArgs>();
-template <>
-std::span<const Field<ReminderDueSoonArgs>> record_fields<ReminderDueSoonArgs>();
-template <>
-std::span<const Field<ReminderSnoozeArgs>> record_fields<ReminderSnoozeArgs>();
-template <>
-std::span<const Field<ReminderCompleteArgs>> record_fields<ReminderCompleteArgs>();
-template <>
-std::span<const SubcommandRow<ReminderCommands>> subcommand_rows<ReminderCommands>();
+std::span<const SubcommandRow<ReminderCommands>> reminder_command_rows();
 }  // namespace torv::cli

@@ -6,7 +6,11 @@
 namespace torv::cli {
 
 template <>
-std::span<const Field<GlobalOptions>> record_fields<GlobalOptions>() {
+struct ChoiceNames<OutputMode> {
+  static constexpr std::string_view names[] = {"human", "json", "ndjson"};
+};
+
+std::span<const Field<GlobalOptions>> global_option_fields() {
   using G = GlobalOptions;
   static constexpr Field<G> rows[] = {
       text_with_default("api_url", "URL", &G::api_url, kDefaultApiUrl, "Base URL for the Torvane portal or API.")
@@ -24,9 +28,9 @@ std::span<const Field<GlobalOptions>> record_fields<GlobalOptions>() {
       optional_text("token", "TOKEN", &G::token, "Use a bearer token for this invocation without writing it.")
           .env("TORV_TOKEN", /*hide_value=*/true)
           .global(),
-      optional_choice("output", "MODE", &G::output,
-                      "Select human, JSON, or newline-delimited JSON output. Defaults to JSON in agent mode and "
-                      "human in interactive terminals.")
+      choice<&G::output>("output", "MODE",
+                         "Select human, JSON, or newline-delimited JSON output. Defaults to JSON in agent mode and "
+                         "human in interactive terminals.")
           .global(),
       flag("json", &G::json, "Alias for --output json.").conflicts_with("output").global(),
       flag("no_color", &G::no_color, "Disable ANSI styling in human output.").global(),
@@ -36,26 +40,27 @@ std::span<const Field<GlobalOptions>> record_fields<GlobalOptions>() {
   return rows;
 }
 
-template <>
-std::span<const SubcommandRow<Commands>> subcommand_rows<Commands>() {
+std::span<const SubcommandRow<Commands>> command_rows() {
   using C = Commands;
   static constexpr SubcommandRow<C> rows[] = {
-      subcommand<C, C::Auth>("auth", "Inspect or update local authentication state."),
-      subcommand<C, C::Jobs>("jobs", "Inspect queued or completed jobs."),
-      subcommand<C, C::Capture>("capture", "Inspect capture processing state."),
-      subcommand<C, C::Search>("search", "Search velt knowledge."),
-      subcommand<C, C::Ask>("ask", "Ask a question against the active velt."),
-      subcommand<C, C::Topics>("topics", "Retrieve topic-linked knowledge and activity."),
-      subcommand<C, C::Projects>("projects", "Manage canonical projects."),
-      subcommand<C, C::Assertions>("assertions", "Review inferred canonical record assertions."),
-      subcommand<C, C::TaskAssertions>("task-assertions", "Review inferred assistant task assertions."),
-      subcommand<C, C::Tasks>("tasks", "Manage executive assistant tasks."),
-      subcommand<C, C::Reminders>("reminders", "Manage executive assistant reminders."),
-      subcommand<C, C::Contacts>("contacts", "Manage executive assistant contacts."),
-      subcommand<C, C::Preferences>("preferences", "Manage executive assistant preferences."),
-      subcommand<C, C::Briefs>("briefs", "Generate executive assistant briefs."),
-      subcommand<C, C::Calendar>("calendar", "Manage near-term calendar event context."),
-      subcommand<C, C::SourceLinks>("source-links", "Manage canonical provenance links."),
+      subcommand<C, C::Auth, auth_command_rows>("auth", "Inspect or update local authentication state."),
+      subcommand<C, C::Jobs, job_command_rows>("jobs", "Inspect queued or completed jobs."),
+      subcommand<C, C::Capture, capture_command_rows>("capture", "Inspect capture processing state."),
+      subcommand<C, C::Search, search_fields>("search", "Search velt knowledge."),
+      subcommand<C, C::Ask, ask_fields>("ask", "Ask a question against the active velt."),
+      subcommand<C, C::Topics, topic_command_rows>("topics", "Retrieve topic-linked knowledge and activity."),
+      subcommand<C, C::Projects, project_command_rows>("projects", "Manage canonical projects."),
+      subcommand<C, C::Assertions, assertion_command_rows>(
+          "assertions", "Review inferred canonical record assertions."),
+      subcommand<C, C::TaskAssertions, task_assertion_command_rows>(
+          "task-assertions", "Review inferred assistant task assertions."),
+      subcommand<C, C::Tasks, task_command_rows>("tasks", "Manage executive assistant tasks."),
+      subcommand<C, C::Reminders, reminder_command_rows>("reminders", "Manage executive assistant reminders."),
+      subcommand<C, C::Contacts, contact_command_rows>("contacts", "Manage executive assistant contacts."),
+      subcommand<C, C::Preferences, preference_command_rows>("preferences", "Manage executive assistant preferences."),
+      subcommand<C, C::Briefs, brief_command_rows>("briefs", "Generate executive assistant briefs."),
+      subcommand<C, C::Calendar, calendar_command_rows>("calendar", "Manage near-term calendar event context."),
+      subcommand<C, C::SourceLinks, source_link_command_rows>("source-links", "Manage canonical provenance links."),
       subcommand<C, C::Version>("version", "Print CLI version information."),
   };
   return rows;
@@ -70,8 +75,8 @@ cli::CommandDecl build_root_command() {
   root.name = kBinaryName;
   root.about = "Torvane command line interface.";
   root.long_about = "Torvane command line interface for humans, scripts, and agents.";
-  cli::declare_record<GlobalOptions>(root);
-  cli::declare_subcommands<Commands>(root);
+  cli::declare_record(root, cli::global_option_fields());
+  cli::declare_subcommands(root, cli::command_rows());
   root.subcommand_required = true;
   root.help_when_empty = true;
   return root;
@@ -81,9 +86,9 @@ std::expected<Cli, cli::ParseError> parse_cli(std::span<const std::string> args)
   const cli::CommandDecl root = build_root_command();
   auto matches = cli::parse_command_line(root, kVersion, args);
   if (!matches) return std::unexpected(std::move(matches.error()));
-  auto globals = cli::read_record<GlobalOptions>(*matches);
+  auto globals = cli::read_record(*matches, cli::global_option_fields());
   if (!globals) return std::unexpected(std::move(globals.error()));
-  auto command = cli::read_subcommands<Commands>(*matches);
+  auto command = cli::read_subcommands(*matches, cli::command_rows());
   if (!command) return std::unexpected(std::move(command.error()));
   Cli cli;
   static_cast<GlobalOptions&>(cli) = std::move(*globals);

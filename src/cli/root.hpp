@@ -65,8 +65,7 @@ std::expected<Cli, cli::ParseError> parse_cli(std::span<const std::string> args)
 }  // namespace torv
 
 namespace torv::cli {
-template <>
-std::span<const Field<GlobalOptions>> record_fields<GlobalOptions>();
-template <>
-std::span<const SubcommandRow<Commands>> subcommand_rows<Commands>();
+// The tables of the root: its global options and its commands.
+std::span<const Field<GlobalOptions>> global_option_fields();
+std::span<const SubcommandRow<Commands>> command_rows();
 }  // namespace torv::cli

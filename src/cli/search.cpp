@@ -1,9 +1,7 @@
 #include "cli/search.hpp"
 
 namespace torv::cli {
-
-template <>
-std::span<const Field<SearchArgs>> record_fields<SearchArgs>() {
+std::span<const Field<SearchArgs>> search_fields() {
   using R = SearchArgs;
   static constexpr Field<R> rows[] = {
       words("query", "QUERY", &R::query, "Search query text."),
@@ -17,8 +15,7 @@ std::span<const Field<SearchArgs>> record_fields<SearchArgs>() {
   return rows;
 }
 
-template <>
-std::span<const Field<AskArgs>> record_fields<AskArgs>() {
+std::span<const Field<AskArgs>> ask_fields() {
   static constexpr Field<AskArgs> rows[] = {
       words("question", "QUESTION", &AskArgs::question, "Question to ask."),
   };

@@ -24,8 +24,6 @@ struct AskArgs {
 }  // namespace torv
 
 namespace torv::cli {
-template <>
-std::span<const Field<SearchArgs>> record_fields<SearchArgs>();
-template <>
-std::span<const Field<AskArgs>> record_fields<AskArgs>();
+std::span<const Field<SearchArgs>> search_fields();
+std::span<const Field<AskArgs>> ask_fields();
 }  // namespace torv::cli

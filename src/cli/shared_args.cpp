@@ -2,16 +2,14 @@
 
 namespace torv::cli {
 
-template <>
-std::span<const Field<StatusGetArgs>> record_fields<StatusGetArgs>() {
+std::span<const Field<StatusGetArgs>> status_get_fields() {
   static constexpr Field<StatusGetArgs> rows[] = {
       positional("id", "ID", &StatusGetArgs::id, "Job or capture id to inspect."),
   };
   return rows;
 }
 
-template <>
-std::span<const Field<AgentWriteArgs>> record_fields<AgentWriteArgs>() {
+std::span<const Field<AgentWriteArgs>> agent_write_fields() {
   static constexpr Field<AgentWriteArgs> rows[] = {
       optional_text("actor", "TYPE:ID", &AgentWriteArgs::actor, "Business actor, e.g. agent:tobble."),
       optional_text("idempotency_key", "KEY", &AgentWriteArgs::idempotency_key),
@@ -20,14 +18,13 @@ std::span<const Field<AgentWriteArgs>> record_fields<AgentWriteArgs>() {
   return rows;
 }
 
-template <>
-std::span<const Field<TopicCommonArgs>> record_fields<TopicCommonArgs>() {
+std::span<const Field<TopicCommonArgs>> topic_common_fields() {
   using R = TopicCommonArgs;
   static constexpr Field<R> rows[] = {
       repeated_text("topics", "TOPIC", &R::topics, "Topic token to retrieve. May be repeated or comma-separated.")
           .named("topic")
           .short_name('t'),
-      choice("match_mode", "MODE", &R::match_mode, "Whether any or all provided topics must match.")
+      choice<&R::match_mode>("match_mode", "MODE", "Whether any or all provided topics must match.")
           .named("match")
           .defaults_to("any"),
       repeated_text("exclude_node_types", "TYPE", &R::exclude_node_types,
@@ -40,11 +37,9 @@ std::span<const Field<TopicCommonArgs>> record_fields<TopicCommonArgs>() {
   return rows;
 }
 
-template <>
-std::span<const Field<TaskAssertionTaskOverridesArgs>> record_fields<TaskAssertionTaskOverridesArgs>() {
-  using R = TaskAssertionTaskOverridesArgs;
+std::span<const Field<TaskFieldOverridesArgs>> task_field_overrides_fields() {
+  using R = TaskFieldOverridesArgs;
   static constexpr Field<R> rows[] = {
-      optional_text("task_id", "TASK_ID", &R::task_id),
       optional_text("title", "TITLE", &R::title),
       optional_text("description", "TEXT", &R::description),
       optional_text("status", "STATUS", &R::status),
@@ -58,6 +53,19 @@ std::span<const Field<TaskAssertionTaskOverridesArgs>> record_fields<TaskAsserti
       optional_text("visibility", "VISIBILITY", &R::visibility),
       optional_text("stale_at", "ISO_TIMESTAMP", &R::stale_at),
       repeated_text("tags", "TAG", &R::tags).named("tag"),
+  };
+  return rows;
+}
+
+namespace {
+TaskFieldOverridesArgs& task_fields_of(TaskAssertionTaskOverridesArgs& overrides) { return overrides; }
+}  // namespace
+
+std::span<const Field<TaskAssertionTaskOverridesArgs>> task_assertion_task_overrides_fields() {
+  using R = TaskAssertionTaskOverridesArgs;
+  static constexpr Field<R> rows[] = {
+      optional_text("task_id", "TASK_ID", &R::task_id),
+      flatten<task_fields_of, task_field_overrides_fields>(),
   };
   return rows;
 }

@@ -31,9 +31,9 @@ struct TopicCommonArgs {
   std::optional<std::string> until;
 };
 
-// Optional task fields taken over by `task-assertions confirm` and `merge`.
-struct TaskAssertionTaskOverridesArgs {
-  std::optional<std::string> task_id;
+// The optional task fields a task-assertion review may override, without the
+// task id: `merge` names its own target task, `confirm` adds an optional one.
+struct TaskFieldOverridesArgs {
   std::optional<std::string> title;
   std::optional<std::string> description;
   std::optional<std::string> status;
@@ -47,6 +47,12 @@ struct TaskAssertionTaskOverridesArgs {
   std::optional<std::string> visibility;
   std::optional<std::string> stale_at;
   std::vector<std::string> tags;
+};
+
+// The task overrides a review sends: the task fields and a task id (which
+// `merge` leaves empty).
+struct TaskAssertionTaskOverridesArgs : TaskFieldOverridesArgs {
+  std::optional<std::string> task_id;
 };
 
 }  // namespace torv

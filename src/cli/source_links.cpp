@@ -3,9 +3,9 @@
 #include "cli/shared_args_grammar.hpp"
 
 namespace torv::cli {
+namespace {
 
-template <>
-std::span<const Field<SourceLinkAddArgs>> record_fields<SourceLinkAddArgs>() {
+std::span<const Field<SourceLinkAddArgs>> source_link_add_fields() {
   using R = SourceLinkAddArgs;
   static constexpr Field<R> rows[] = {
       required_text("target_type", "TYPE", &R::target_type),
@@ -14,13 +14,12 @@ std::span<const Field<SourceLinkAddArgs>> record_fields<SourceLinkAddArgs>() {
       required_text("source_id", "ID", &R::source_id),
       optional_text("label", "LABEL", &R::label),
       optional_text("url", "URL", &R::url),
-      flatten(&R::agent),
+      flatten<&R::agent, agent_write_fields>(),
   };
   return rows;
 }
 
-template <>
-std::span<const Field<SourceLinkListArgs>> record_fields<SourceLinkListArgs>() {
+std::span<const Field<SourceLinkListArgs>> source_link_list_fields() {
   using R = SourceLinkListArgs;
   static constexpr Field<R> rows[] = {
       optional_text("target_type", "TYPE", &R::target_type),
@@ -32,19 +31,19 @@ std::span<const Field<SourceLinkListArgs>> record_fields<SourceLinkListArgs>() {
   return rows;
 }
 
-template <>
-std::span<const Field<SourceLinkRemoveArgs>> record_fields<SourceLinkRemoveArgs>() {
+}  // namespace
+
+std::span<const Field<SourceLinkRemoveArgs>> source_link_remove_fields() {
   static constexpr auto rows = id_confirm_write_fields<SourceLinkRemoveArgs>("SOURCE_LINK_ID");
   return rows;
 }
 
-template <>
-std::span<const SubcommandRow<SourceLinkCommands>> subcommand_rows<SourceLinkCommands>() {
+std::span<const SubcommandRow<SourceLinkCommands>> source_link_command_rows() {
   using S = SourceLinkCommands;
   static constexpr SubcommandRow<S> rows[] = {
-      subcommand<S, S::Add>("add", "Add a canonical source link."),
-      subcommand<S, S::List>("list", "List canonical source links."),
-      subcommand<S, S::Remove>("remove", "Remove a canonical source link."),
+      subcommand<S, S::Add, source_link_add_fields>("add", "Add a canonical source link."),
+      subcommand<S, S::List, source_link_list_fields>("list", "List canonical source links."),
+      subcommand<S, S::Remove, source_link_remove_fields>("remove", "Remove a canonical source link."),
   };
   return rows;
 }

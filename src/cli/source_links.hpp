@@ -47,12 +47,7 @@ struct SourceLinkCommands {
 }  // namespace torv
 
 namespace torv::cli {
-template <>
-std::span<const Field<SourceLinkAddArgs>> record_fields<SourceLinkAddArgs>();
-template <>
-std::span<const Field<SourceLinkListArgs>> record_fields<SourceLinkListArgs>();
-template <>
-std::span<const Field<SourceLinkRemoveArgs>> record_fields<SourceLinkRemoveArgs>();
-template <>
-std::span<const SubcommandRow<SourceLinkCommands>> subcommand_rows<SourceLinkCommands>();
+std::span<const SubcommandRow<SourceLinkCommands>> source_link_command_rows();
+// Declared for the test that compares the two twin tables.
+std::span<const Field<SourceLinkRemoveArgs>> source_link_remove_fields();
 }  // namespace torv::cli

@@ -3,9 +3,9 @@
 #include "cli/shared_args_grammar.hpp"
 
 namespace torv::cli {
+namespace {
 
-template <>
-std::span<const Field<TaskAssertionListArgs>> record_fields<TaskAssertionListArgs>() {
+std::span<const Field<TaskAssertionListArgs>> task_assertion_list_fields() {
   using R = TaskAssertionListArgs;
   static constexpr Field<R> rows[] = {
       repeated_text("status", "STATUS", &R::status),
@@ -21,89 +21,86 @@ std::span<const Field<TaskAssertionListArgs>> record_fields<TaskAssertionListArg
   return rows;
 }
 
-template <>
-std::span<const Field<TaskAssertionConfirmArgs>> record_fields<TaskAssertionConfirmArgs>() {
+std::span<const Field<TaskAssertionConfirmArgs>> task_assertion_confirm_fields() {
   using R = TaskAssertionConfirmArgs;
   static constexpr Field<R> rows[] = {
       positional("id", "ASSERTION_ID", &R::id),
-      flatten(&R::overrides),
+      flatten<&R::overrides, task_assertion_task_overrides_fields>(),
       optional_text("reason", "TEXT", &R::reason),
       optional_text("note", "TEXT", &R::note),
-      flatten(&R::agent),
+      flatten<&R::agent, agent_write_fields>(),
   };
   return rows;
 }
 
-template <>
-std::span<const Field<TaskAssertionDenyArgs>> record_fields<TaskAssertionDenyArgs>() {
+std::span<const Field<TaskAssertionDenyArgs>> task_assertion_deny_fields() {
   using R = TaskAssertionDenyArgs;
   static constexpr Field<R> rows[] = {
       positional("id", "ASSERTION_ID", &R::id),
       optional_text("reason", "TEXT", &R::reason),
       optional_text("note", "TEXT", &R::note),
-      flatten(&R::agent),
+      flatten<&R::agent, agent_write_fields>(),
   };
   return rows;
 }
 
-template <>
-std::span<const Field<TaskAssertionMergeArgs>> record_fields<TaskAssertionMergeArgs>() {
+std::span<const Field<TaskAssertionMergeArgs>> task_assertion_merge_fields() {
   using R = TaskAssertionMergeArgs;
   static constexpr Field<R> rows[] = {
       positional("id", "ASSERTION_ID", &R::id),
-      // Declared and read before the overrides, which skip their own task_id,
-      // so the value lands in the merge target.
+      // The merge target; the overrides are the task fields alone.
       required_text("task_id", "TASK_ID", &R::task_id),
-      flatten(&R::overrides).skipping("task_id"),
+      flatten<&R::overrides, task_field_overrides_fields>(),
       optional_text("reason", "TEXT", &R::reason),
       optional_text("note", "TEXT", &R::note),
-      flatten(&R::agent),
+      flatten<&R::agent, agent_write_fields>(),
   };
   return rows;
 }
 
-template <>
-std::span<const Field<TaskAssertionDelegateArgs>> record_fields<TaskAssertionDelegateArgs>() {
+std::span<const Field<TaskAssertionDelegateArgs>> task_assertion_delegate_fields() {
   static constexpr auto rows = delegate_review_fields<TaskAssertionDelegateArgs>();
   return rows;
 }
 
-template <>
-std::span<const Field<TaskAssertionAttachProjectArgs>> record_fields<TaskAssertionAttachProjectArgs>() {
+std::span<const Field<TaskAssertionAttachProjectArgs>> task_assertion_attach_project_fields() {
   using R = TaskAssertionAttachProjectArgs;
   static constexpr Field<R> rows[] = {
       positional("id", "ASSERTION_ID", &R::id),
       optional_text("project_id", "PROJECT_ID", &R::project_id),
       optional_text("project_assertion_id", "ASSERTION_ID", &R::project_assertion_id),
       flag("clear", &R::clear),
-      flatten(&R::agent),
+      flatten<&R::agent, agent_write_fields>(),
   };
   return rows;
 }
 
-template <>
-std::span<const Field<TaskAssertionBulkReviewArgs>> record_fields<TaskAssertionBulkReviewArgs>() {
+std::span<const Field<TaskAssertionBulkReviewArgs>> task_assertion_bulk_review_fields() {
   using R = TaskAssertionBulkReviewArgs;
   static constexpr Field<R> rows[] = {
       optional_path("input", "PATH", &R::input),
       flag("stdin", &R::stdin),
-      flatten(&R::agent),
+      flatten<&R::agent, agent_write_fields>(),
   };
   return rows;
 }
 
-template <>
-std::span<const SubcommandRow<TaskAssertionCommands>> subcommand_rows<TaskAssertionCommands>() {
+}  // namespace
+
+std::span<const SubcommandRow<TaskAssertionCommands>> task_assertion_command_rows() {
   using S = TaskAssertionCommands;
   static constexpr SubcommandRow<S> rows[] = {
-      subcommand<S, S::List>("list", "List task assertions awaiting or past review."),
-      subcommand<S, S::Get>("get", "Fetch a task assertion."),
-      subcommand<S, S::Confirm>("confirm", "Confirm a task assertion as a new canonical task."),
-      subcommand<S, S::Deny>("deny", "Deny a task assertion."),
-      subcommand<S, S::Merge>("merge", "Merge a task assertion into an existing task."),
-      subcommand<S, S::Delegate>("delegate", "Delegate task assertion review."),
-      subcommand<S, S::AttachProject>("attach-project", "Attach a task assertion to a project or project assertion."),
-      subcommand<S, S::BulkReview>("bulk-review", "Apply several task assertion review actions in one request."),
+      subcommand<S, S::List, task_assertion_list_fields>("list", "List task assertions awaiting or past review."),
+      subcommand<S, S::Get, status_get_fields>("get", "Fetch a task assertion."),
+      subcommand<S, S::Confirm, task_assertion_confirm_fields>(
+          "confirm", "Confirm a task assertion as a new canonical task."),
+      subcommand<S, S::Deny, task_assertion_deny_fields>("deny", "Deny a task assertion."),
+      subcommand<S, S::Merge, task_assertion_merge_fields>("merge", "Merge a task assertion into an existing task."),
+      subcommand<S, S::Delegate, task_assertion_delegate_fields>("delegate", "Delegate task assertion review."),
+      subcommand<S, S::AttachProject, task_assertion_attach_project_fields>(
+          "attach-project", "Attach a task assertion to a project or project assertion."),
+      subcommand<S, S::BulkReview, task_assertion_bulk_review_fields>(
+          "bulk-review", "Apply several task assertion review actions in one request."),
   };
   return rows;
 }

@@ -87,20 +87,5 @@ struct TaskAssertionCommands {
 }  // namespace torv
 
 namespace torv::cli {
-template <>
-std::span<const Field<TaskAssertionListArgs>> record_fields<TaskAssertionListArgs>();
-template <>
-std::span<const Field<TaskAssertionConfirmArgs>> record_fields<TaskAssertionConfirmArgs>();
-template <>
-std::span<const Field<TaskAssertionDenyArgs>> record_fields<TaskAssertionDenyArgs>();
-template <>
-std::span<const Field<TaskAssertionMergeArgs>> record_fields<TaskAssertionMergeArgs>();
-template <>
-std::span<const Field<TaskAssertionDelegateArgs>> record_fields<TaskAssertionDelegateArgs>();
-template <>
-std::span<const Field<TaskAssertionAttachProjectArgs>> record_fields<TaskAssertionAttachProjectArgs>();
-template <>
-std::span<const Field<TaskAssertionBulkReviewArgs>> record_fields<TaskAssertionBulkReviewArgs>();
-template <>
-std::span<const SubcommandRow<TaskAssertionCommands>> subcommand_rows<TaskAssertionCommands>();
+std::span<const SubcommandRow<TaskAssertionCommands>> task_assertion_command_rows();
 }  // namespace torv::cli

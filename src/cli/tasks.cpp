@@ -3,9 +3,9 @@
 #include "cli/shared_args_grammar.hpp"
 
 namespace torv::cli {
+namespace {
 
-template <>
-std::span<const Field<TaskCreateArgs>> record_fields<TaskCreateArgs>() {
+std::span<const Field<TaskCreateArgs>> task_create_fields() {
   using R = TaskCreateArgs;
   static constexpr Field<R> rows[] = {
       words("title", "TITLE", &R::title, "Task title."),
@@ -23,13 +23,12 @@ std::span<const Field<TaskCreateArgs>> record_fields<TaskCreateArgs>() {
       repeated_text("tags", "TAG", &R::tags).named("tag"),
       optional_text("source_type", "TYPE", &R::source_type),
       optional_text("source_id", "ID", &R::source_id),
-      flatten(&R::agent),
+      flatten<&R::agent, agent_write_fields>(),
   };
   return rows;
 }
 
-template <>
-std::span<const Field<TaskListArgs>> record_fields<TaskListArgs>() {
+std::span<const Field<TaskListArgs>> task_list_fields() {
   using R = TaskListArgs;
   static constexpr Field<R> rows[] = {
       repeated_text("status", "STATUS", &R::status),
@@ -45,8 +44,7 @@ std::span<const Field<TaskListArgs>> record_fields<TaskListArgs>() {
   return rows;
 }
 
-template <>
-std::span<const Field<TaskUpdateArgs>> record_fields<TaskUpdateArgs>() {
+std::span<const Field<TaskUpdateArgs>> task_update_fields() {
   using R = TaskUpdateArgs;
   static constexpr Field<R> rows[] = {
       positional("id", "TASK_ID", &R::id),
@@ -62,24 +60,22 @@ std::span<const Field<TaskUpdateArgs>> record_fields<TaskUpdateArgs>() {
       optional_text("assignee_user_id", "USER_ID", &R::assignee_user_id),
       optional_text("stale_at", "ISO_TIMESTAMP", &R::stale_at),
       repeated_text("tags", "TAG", &R::tags).named("tag"),
-      flatten(&R::agent),
+      flatten<&R::agent, agent_write_fields>(),
   };
   return rows;
 }
 
-template <>
-std::span<const Field<TaskCompleteArgs>> record_fields<TaskCompleteArgs>() {
+std::span<const Field<TaskCompleteArgs>> task_complete_fields() {
   using R = TaskCompleteArgs;
   static constexpr Field<R> rows[] = {
       positional("id", "TASK_ID", &R::id),
       optional_text("note", "TEXT", &R::note),
-      flatten(&R::agent),
+      flatten<&R::agent, agent_write_fields>(),
   };
   return rows;
 }
 
-template <>
-std::span<const Field<TaskDelegateArgs>> record_fields<TaskDelegateArgs>() {
+std::span<const Field<TaskDelegateArgs>> task_delegate_fields() {
   using R = TaskDelegateArgs;
   static constexpr Field<R> rows[] = {
       positional("id", "TASK_ID", &R::id),
@@ -87,13 +83,12 @@ std::span<const Field<TaskDelegateArgs>> record_fields<TaskDelegateArgs>() {
       optional_text("to_user", "USER_ID", &R::to_user),
       optional_text("to_contact", "CONTACT_ID", &R::to_contact),
       optional_text("note", "TEXT", &R::note),
-      flatten(&R::agent),
+      flatten<&R::agent, agent_write_fields>(),
   };
   return rows;
 }
 
-template <>
-std::span<const Field<TaskAttachSourceArgs>> record_fields<TaskAttachSourceArgs>() {
+std::span<const Field<TaskAttachSourceArgs>> task_attach_source_fields() {
   using R = TaskAttachSourceArgs;
   static constexpr Field<R> rows[] = {
       positional("id", "TASK_ID", &R::id),
@@ -101,22 +96,24 @@ std::span<const Field<TaskAttachSourceArgs>> record_fields<TaskAttachSourceArgs>
       required_text("source_id", "ID", &R::source_id),
       signed_integer("span_start", "N", &R::span_start),
       signed_integer("span_end", "N", &R::span_end),
-      flatten(&R::agent),
+      flatten<&R::agent, agent_write_fields>(),
   };
   return rows;
 }
 
-template <>
-std::span<const SubcommandRow<TaskCommands>> subcommand_rows<TaskCommands>() {
+}  // namespace
+
+std::span<const SubcommandRow<TaskCommands>> task_command_rows() {
   using S = TaskCommands;
   static constexpr SubcommandRow<S> rows[] = {
-      subcommand<S, S::Create>("create", "Create an assistant task."),
-      subcommand<S, S::List>("list", "List assistant tasks."),
-      subcommand<S, S::Get>("get", "Fetch an assistant task."),
-      subcommand<S, S::Update>("update", "Update an assistant task."),
-      subcommand<S, S::Complete>("complete", "Complete an assistant task."),
-      subcommand<S, S::Delegate>("delegate", "Delegate an assistant task."),
-      subcommand<S, S::AttachSource>("attach-source", "Attach a source reference to a task."),
+      subcommand<S, S::Create, task_create_fields>("create", "Create an assistant task."),
+      subcommand<S, S::List, task_list_fields>("list", "List assistant tasks."),
+      subcommand<S, S::Get, status_get_fields>("get", "Fetch an assistant task."),
+      subcommand<S, S::Update, task_update_fields>("update", "Update an assistant task."),
+      subcommand<S, S::Complete, task_complete_fields>("complete", "Complete an assistant task."),
+      subcommand<S, S::Delegate, task_delegate_fields>("delegate", "Delegate an assistant task."),
+      subcommand<S, S::AttachSource, task_attach_source_fields>(
+          "attach-source", "Attach a source reference to a task."),
   };
   return rows;
 }

@@ -98,18 +98,5 @@ struct TaskCommands {
 }  // namespace torv
 
 namespace torv::cli {
-template <>
-std::span<const Field<TaskCreateArgs>> record_fields<TaskCreateArgs>();
-template <>
-std::span<const Field<TaskListArgs>> record_fields<TaskListArgs>();
-template <>
-std::span<const Field<TaskUpdateArgs>> record_fields<TaskUpdateArgs>();
-template <>
-std::span<const Field<TaskCompleteArgs>> record_fields<TaskCompleteArgs>();
-template <>
-std::span<const Field<TaskDelegateArgs>> record_fields<TaskDelegateArgs>();
-template <>
-std::span<const Field<TaskAttachSourceArgs>> record_fields<TaskAttachSourceArgs>();
-template <>
-std::span<const SubcommandRow<TaskCommands>> subcommand_rows<TaskCommands>();
+std::span<const SubcommandRow<TaskCommands>> task_command_rows();
 }  // namespace torv::cli

@@ -3,34 +3,34 @@
 #include "cli/shared_args_grammar.hpp"
 
 namespace torv::cli {
+namespace {
 
-template <>
-std::span<const Field<TopicQueryArgs>> record_fields<TopicQueryArgs>() {
+std::span<const Field<TopicQueryArgs>> topic_query_fields() {
   using R = TopicQueryArgs;
   static constexpr Field<R> rows[] = {
-      flatten(&R::common),
+      flatten<&R::common, topic_common_fields>(),
       unsigned_count("limit", "N", &R::limit, "25", "Maximum number of topic snippets to return."),
       unsigned_count("offset", "N", &R::offset, "0", "Number of topic snippets to skip."),
-      choice("sort", "ORDER", &R::sort, "Sort topic snippets by relevance or recency.").defaults_to("relevance"),
+      choice<&R::sort>("sort", "ORDER", "Sort topic snippets by relevance or recency.").defaults_to("relevance"),
       flag("recent", &R::recent, "Shortcut for --sort recent."),
   };
   return rows;
 }
 
-template <>
-std::span<const Field<TopicActivityArgs>> record_fields<TopicActivityArgs>() {
+std::span<const Field<TopicActivityArgs>> topic_activity_fields() {
   static constexpr Field<TopicActivityArgs> rows[] = {
-      flatten(&TopicActivityArgs::common),
+      flatten<&TopicActivityArgs::common, topic_common_fields>(),
   };
   return rows;
 }
 
-template <>
-std::span<const SubcommandRow<TopicCommands>> subcommand_rows<TopicCommands>() {
+}  // namespace
+
+std::span<const SubcommandRow<TopicCommands>> topic_command_rows() {
   using S = TopicCommands;
   static constexpr SubcommandRow<S> rows[] = {
-      subcommand<S, S::Query>("query", "Query topic-linked snippets."),
-      subcommand<S, S::Activity>("activity", "Summarize topic-linked activity."),
+      subcommand<S, S::Query, topic_query_fields>("query", "Query topic-linked snippets."),
+      subcommand<S, S::Activity, topic_activity_fields>("activity", "Summarize topic-linked activity."),
   };
   return rows;
 }

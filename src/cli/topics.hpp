@@ -34,10 +34,5 @@ struct TopicCommands {
 }  // namespace torv
 
 namespace torv::cli {
-template <>
-std::span<const Field<TopicQueryArgs>> record_fields<TopicQueryArgs>();
-template <>
-std::span<const Field<TopicActivityArgs>> record_fields<TopicActivityArgs>();
-template <>
-std::span<const SubcommandRow<TopicCommands>> subcommand_rows<TopicCommands>();
+std::span<const SubcommandRow<TopicCommands>> topic_command_rows();
 }  // namespace torv::cli

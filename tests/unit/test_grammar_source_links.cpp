@@ -83,13 +83,13 @@ TEST(SourceLinksGrammar, Records) {
 // Two record types of one shape: equal tables apart from the id's value name.
 TEST(SourceLinksGrammar, RemoveRecordIsTheTwinOfProjectArchive) {
   static_assert(!std::is_same_v<SourceLinkRemoveArgs, ProjectArchiveArgs>);
-  const auto a = cli::record_fields<SourceLinkRemoveArgs>();
-  const auto b = cli::record_fields<ProjectArchiveArgs>();
+  const auto a = cli::source_link_remove_fields();
+  const auto b = cli::project_archive_fields();
   ASSERT_EQ(a.size(), b.size());
   for (std::size_t i = 0; i < a.size(); ++i) {
     EXPECT_EQ(a[i].decl.id, b[i].decl.id);
     EXPECT_EQ(a[i].decl.kind, b[i].decl.kind);
-    EXPECT_EQ(a[i].flattened, b[i].flattened);
+    EXPECT_EQ(a[i].flattened(), b[i].flattened());
   }
   EXPECT_EQ(a[0].decl.value_name, "SOURCE_LINK_ID");
   EXPECT_EQ(b[0].decl.value_name, "PROJECT_ID");

@@ -38,11 +38,7 @@ struct DemoCommands {
   std::variant<Create, Get> choice;
 };
 
-}  // namespace
-
-namespace torv::cli {
-template <>
-std::span<const Field<DemoArgs>> record_fields<DemoArgs>() {
+std::span<const Field<DemoArgs>> demo_fields() {
   using R = DemoArgs;
   static constexpr Field<R> rows[] = {
       words("title", "TITLE", &R::title, "Title words."),
@@ -54,27 +50,22 @@ std::span<const Field<DemoArgs>> record_fields<DemoArgs>() {
       optional_decimal("confidence", "N", &R::confidence),
       optional_path("input", "PATH", &R::input),
       flag("confirm", &R::confirm),
-      flatten(&R::topic),
-      flatten(&R::agent),
+      flatten<&R::topic, topic_common_fields>(),
+      flatten<&R::agent, agent_write_fields>(),
   };
   return rows;
 }
-template <>
-std::span<const Field<DemoGetArgs>> record_fields<DemoGetArgs>() {
+std::span<const Field<DemoGetArgs>> demo_get_fields() {
   static constexpr Field<DemoGetArgs> rows[] = {positional("id", "ID", &DemoGetArgs::id)};
   return rows;
 }
-template <>
-std::span<const SubcommandRow<DemoCommands>> subcommand_rows<DemoCommands>() {
+std::span<const SubcommandRow<DemoCommands>> demo_command_rows() {
   static constexpr SubcommandRow<DemoCommands> rows[] = {
-      subcommand<DemoCommands, DemoCommands::Create>("create", "Create one."),
-      subcommand<DemoCommands, DemoCommands::Get>("get", "Get one."),
+      subcommand<DemoCommands, DemoCommands::Create, demo_fields>("create", "Create one."),
+      subcommand<DemoCommands, DemoCommands::Get, demo_get_fields>("get", "Get one."),
   };
   return rows;
 }
-}  // namespace torv::cli
-
-namespace {
 
 struct Parsed {
   GlobalOptions globals;
@@ -84,11 +75,11 @@ struct Parsed {
 CommandDecl demo_root() {
   CommandDecl root;
   root.name = "torv";
-  declare_record<GlobalOptions>(root);
+  declare_record(root, global_option_fields());
   CommandDecl group;
   group.name = "demo";
   group.about = "Demo group.";
-  declare_subcommands<DemoCommands>(group);
+  declare_subcommands(group, demo_command_rows());
   group.subcommand_required = group.help_when_empty = true;
   root.subcommands.push_back(std::move(group));
   root.subcommand_required = root.help_when_empty = true;
@@ -101,12 +92,12 @@ std::expected<Parsed, ParseError> parse(std::vector<std::string> words) {
   auto m = parse_command_line(root, "0.1.0", words);
   if (!m) return std::unexpected(m.error());
   Parsed out;
-  auto g = read_record<GlobalOptions>(*m);
+  auto g = read_record(*m, global_option_fields());
   if (!g) return std::unexpected(g.error());
   out.globals = std::move(*g);
   if (m->has_subcommand()) {
     auto group = m->take_subcommand();
-    auto demo = read_subcommands<DemoCommands>(*group);
+    auto demo = read_subcommands(*group, demo_command_rows());
     if (!demo) return std::unexpected(demo.error());
     out.demo = std::move(*demo);
   }
