@@ -91,6 +91,11 @@ struct Field {
 template <class R>
 using RecordTable = std::span<const Field<R>> (*)();
 
+inline ParseError missing_required(std::string_view id) {
+  return reader_error(ErrorKind::MissingRequiredArgument,
+                      "the following required argument was not provided: " + std::string(id));
+}
+
 template <class R>
 std::expected<R, ParseError> read_record(Matches& matches, std::span<const Field<R>> fields);
 template <class R>
@@ -146,15 +151,6 @@ std::vector<T> values_as(std::vector<Value> values) {
     if (auto* p = std::get_if<T>(&v)) out.push_back(std::move(*p));
   return out;
 }
-
-}  // namespace detail
-
-inline ParseError missing_required(std::string_view id) {
-  return reader_error(ErrorKind::MissingRequiredArgument,
-                      "the following required argument was not provided: " + std::string(id));
-}
-
-namespace detail {
 
 template <auto Member>
 std::expected<void, ParseError> read_enum(Matches& m, std::string_view id, RecordOf<Member>& record) {
