@@ -45,6 +45,9 @@ import json, os, statistics, subprocess, sys, time
 
 root, work, runs, torv_bin, *get_cmd = sys.argv[1:]
 runs = int(runs)
+# curl sends the user agent torv sends: the package and the binary's version.
+user_agent = "torvkit/" + json.loads(subprocess.run([torv_bin, "--json", "version"], capture_output=True,
+                                                    check=True).stdout)["version"]
 
 reply = {"tasks": [{"id": "T-1", "title": "Draft board memo", "status": "open"}], "total": 1}
 script = os.path.join(work, "script.json")
@@ -62,7 +65,7 @@ base_env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": work, "LANG
 torv_env = dict(base_env, TORV_API_URL=url, TORV_TOKEN="tok", TORV_VELT_ID="velt-1", SSL_CERT_FILE=ca_file)
 curl_cmd = ["curl", "--silent", "--show-error", "--fail-with-body", "--http1.1", "--cacert", ca_file,
             "-H", "Authorization: Bearer tok", "-H", "X-Velt-Context: velt-1",
-            "-H", "Accept: application/json", "-A", "torvkit/0.1.0",
+            "-H", "Accept: application/json", "-A", user_agent,
             url + "/api/cli/tasks?limit=50&offset=0"]
 torv_cmd = get_cmd
 version_cmd = [torv_bin, "version"]

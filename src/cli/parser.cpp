@@ -221,7 +221,7 @@ HelpRow option_row(const ArgDecl& arg) {
 
 std::string command_path_text(std::span<const CommandDecl* const> chain) {
   std::string out;
-  for (const auto* c : chain) out += (out.empty() ? "" : " ") + std::string(c->name);
+  for (const auto* c : chain) out.append(out.empty() ? "" : " ").append(c->name);
   return out;
 }
 

@@ -2,12 +2,12 @@
 // Built-in constants of the client.
 #include <string_view>
 
+#include "runtime/version.hpp"  // kVersion and kUserAgent, from the project version
+
 namespace torv {
 
 inline constexpr std::string_view kBinaryName = "torv";
 inline constexpr std::string_view kPackageName = "torvkit";
-inline constexpr std::string_view kVersion = "0.1.0";
-inline constexpr std::string_view kUserAgent = "torvkit/0.1.0";
 
 // The service's portal; `--api-url` defaults to it and the remote context
 // compares against it byte for byte.

@@ -45,10 +45,10 @@ import re
 import tempfile
 import unittest
 
-from harness import FakeService, run_torv, torv_env
+from harness import VERSION, FakeService, run_torv, torv_env
 
 MODES = ("human", "json", "ndjson")
-USER_AGENT = "torvkit/0.1.0"
+USER_AGENT = f"torvkit/{VERSION}"
 CLIENT_HEADERS = {"authorization", "x-velt-context", "accept", "user-agent", "content-type"}
 BOUNDARY = re.compile(r"^multipart/form-data; boundary=(----torv\d+)$")
 DEFAULT_REPLY = {"ok": True}

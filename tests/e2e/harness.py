@@ -16,6 +16,7 @@ import fcntl
 import json
 import os
 import pty
+import re
 import select
 import shutil
 import struct
@@ -29,6 +30,15 @@ from dataclasses import dataclass
 SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SERVICE_SCRIPT = os.path.join(SOURCE_DIR, "tests", "fake_service", "fake_service.py")
 TORV_BIN = os.environ.get("TORV_BIN") or os.path.join(SOURCE_DIR, "build", "torv")
+
+
+def _project_version() -> str:
+    """The version of CMakeLists.txt's project(), which the binary prints and sends."""
+    with open(os.path.join(SOURCE_DIR, "CMakeLists.txt"), encoding="utf-8") as cmake_lists:
+        return re.search(r"project\(torv VERSION (\S+)", cmake_lists.read()).group(1)
+
+
+VERSION = _project_version()
 
 # Passed through the otherwise clean environment: they only steer the
 # sanitizer runtime of an instrumented build, never the client.

@@ -73,7 +73,7 @@ inline bool is_global_row(const HelpRow& row) {
 
 inline std::vector<HelpRow> help_section(const std::string& help, std::string_view heading) {
   std::vector<HelpRow> rows;
-  const std::string marker = "\n" + std::string(heading) + "\n";
+  const std::string marker = std::string("\n").append(heading).append("\n");
   auto pos = help.find(marker);
   if (pos == std::string::npos) return rows;
   pos += marker.size();

@@ -9,6 +9,7 @@
 
 #include <chrono>
 
+#include "runtime/settings.hpp"
 #include "support.hpp"
 #include "transport/json_transport.hpp"
 #include "transport/multipart.hpp"
@@ -101,7 +102,7 @@ TEST_F(Transport, GetSendsTheRequestLineAndHeadersInOrder) {
   EXPECT_EQ(request["version"], "HTTP/1.1");
   EXPECT_EQ(request["headers"], Json::parse(R"([["Host","127.0.0.1:)" + std::to_string(plain().port) +
                                             R"("],["Authorization","Bearer tok"],["X-Velt-Context","velt-1"],)"
-                                            R"(["Accept","application/json"],["User-Agent","torvkit/0.1.0"]])"));
+                                            R"(["Accept","application/json"],["User-Agent",")" + std::string(kUserAgent) + R"("]])"));
   EXPECT_EQ(body_bytes(request), "");
 }
 
