@@ -8,9 +8,8 @@ in use nor the stored one on standard output, standard error or in the error
 object. The rows run side by side, so the slow ones (time-outs) cost the
 whole table about one time-out.
 
-Rows that need a service command use `torv tasks list` (or `projects list`
-while tasks are not in the binary); the rows of a failed write wait for
-`torv auth login`.
+Rows that need a service command use `torv tasks list`; the rows of a failed
+write use `torv auth login`.
 """
 
 import base64
@@ -47,19 +46,8 @@ READ_FAILED = r"Failed to read HTTP response: .+"
 NOT_JSON = re.escape("Backend returned a non-JSON status response.")
 
 
-def _command_works(args, **kwargs) -> bool:
-    try:
-        return run_torv(args, timeout=30, **kwargs).status == 0
-    except subprocess.TimeoutExpired:
-        return False
-
-
-# A plain GET command without a fallback path: `tasks list`, or while that is
-# not in the binary, `projects list`.
-GET_COMMAND = next((args for args in (["tasks", "list"], ["projects", "list"])
-                    if _command_works([*args, "--help"])), None)
-HAS_GET = GET_COMMAND is not None
-HAS_LOGIN = _command_works(["auth", "login", "--access-token", "probe"], env={"TORV_CONFIG": None})
+# A plain GET command without a fallback path.
+GET_COMMAND = ["tasks", "list"]
 
 
 def _can_mount_tmpfs() -> bool:
@@ -117,7 +105,6 @@ class Row:
     details: object = None
     json_stdout: bytes | None = None  # exact json-mode output of a success
     run: object = None  # callable(mode) -> Outcome
-    needs: str = "get"  # "get" (a service command), "login" or "none"
     config_changes: bool = False
     extra_checks: list = field(default_factory=list)
 
@@ -338,20 +325,16 @@ ROWS = [
     Row("a proxy that refuses the tunnel (HTTPS)", 1, SEND_FAILED, run=proxy_run(tls=True)),
     Row("standard output closed early (head -c1)", None, run=closed_stdout_run(GET_COMMAND, {"script": [{
         "body_json": {"tasks": [{"id": f"T-{i}", "title": "t" * 200} for i in range(5000)]}}]})),
-    Row("standard output already closed (version)", None, run=unreadable_stdout_run, needs="none"),
-    Row("config directory read-only during auth login", 2, write_failed(), run=read_only_dir_run, needs="login"),
-    Row("disk full during auth login", 2, write_failed(), run=full_disk_run, needs="login"),
+    Row("standard output already closed (version)", None, run=unreadable_stdout_run),
+    Row("config directory read-only during auth login", 2, write_failed(), run=read_only_dir_run),
+    Row("disk full during auth login", 2, write_failed(), run=full_disk_run),
 ]
-
-
-def available(row) -> bool:
-    return {"get": HAS_GET, "login": HAS_LOGIN, "none": True}[row.needs]
 
 
 class FaultMatrixTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        jobs = [(row, mode) for row in ROWS if available(row) for mode in ("human", "json")]
+        jobs = [(row, mode) for row in ROWS for mode in ("human", "json")]
         with ThreadPoolExecutor(max_workers=8) as pool:
             futures = [(row, mode, pool.submit(row.run, mode)) for row, mode in jobs]
             cls.outcomes = [(row, mode, future.result()) for row, mode, future in futures]
@@ -368,11 +351,6 @@ class FaultMatrixTest(unittest.TestCase):
                     self.check_error(row, mode, outcome)
                 for check in row.extra_checks:
                     check(self, outcome)
-
-    def test_rows_waiting_for_commands(self):
-        waiting = [row.name for row in ROWS if not available(row)]
-        if waiting:
-            self.skipTest("waiting for commands not in the binary yet: " + "; ".join(waiting))
 
     def check_common(self, row, outcome):
         self.assertLessEqual(outcome.elapsed, REQUEST_TIMEOUT + MARGIN / 2, "ran past the time-out")
@@ -413,7 +391,6 @@ class FaultMatrixTest(unittest.TestCase):
         self.assertIn(outcome.status, (0, 1), outcome)
 
 
-@unittest.skipUnless(HAS_LOGIN, "waiting for `torv auth login` in the binary")
 class KilledDuringLoginTest(unittest.TestCase):
     """SIGKILL at random moments of `auth login`: the file is the old text or
     the new one, never anything else, and nothing it leaves is readable by

@@ -8,29 +8,14 @@ import json
 import re
 import unittest
 
-from harness import run_torv
+from harness import VERSION, run_torv
 
-VERSION_HUMAN = b"torv 0.1.0\n"
-VERSION_JSON = b'{"binary":"torv","package":"torvkit","version":"0.1.0"}\n'
-VERSION_NDJSON = b'{"type":"version","binary":"torv","package":"torvkit","version":"0.1.0"}\n'
+VERSION_HUMAN = f"torv {VERSION}\n".encode()
+VERSION_JSON = f'{{"binary":"torv","package":"torvkit","version":"{VERSION}"}}\n'.encode()
+VERSION_NDJSON = f'{{"type":"version","binary":"torv","package":"torvkit","version":"{VERSION}"}}\n'.encode()
 ROOT_ABOUT = "Torvane command line interface"
 TASKS_ABOUT = "Manage executive assistant tasks."
 ANSI = re.compile(r"\x1b\[[^A-Za-z]*[A-Za-z]?")
-
-
-def _has_parser() -> bool:
-    # A binary that accepts an unknown option is the build's placeholder entry point.
-    return run_torv(["--no-such-option"], timeout=30).status != 0
-
-
-def _has_tasks() -> bool:
-    return HAS_PARSER and run_torv(["tasks", "--help"], timeout=30).status == 0
-
-
-HAS_PARSER = _has_parser()
-HAS_TASKS = _has_tasks()
-needs_parser = unittest.skipUnless(HAS_PARSER, "the binary has no command-line parser yet")
-needs_tasks = unittest.skipUnless(HAS_TASKS, "the tasks commands are not in the binary yet")
 
 
 class Case(unittest.TestCase):
@@ -69,7 +54,6 @@ def words(text: str) -> list[str]:
     return ANSI.sub("", text).split()
 
 
-@needs_parser
 class VersionTest(Case):
     def test_version_by_output_mode(self):
         cases = [
@@ -100,7 +84,6 @@ class VersionTest(Case):
         self.assertEqual((run.stdout, run.status), (VERSION_JSON, 0))
 
 
-@needs_parser
 class AgentModeTest(Case):
     def test_agent_mode_variable(self):
         cases = [
@@ -124,7 +107,6 @@ class AgentModeTest(Case):
                 self.assertEqual((run.stdout, run.stderr, run.status), (expected, b"", 0))
 
 
-@needs_parser
 class HelpAndVersionFlagsTest(Case):
     def test_help_is_never_an_error_object(self):
         for args, tty in [(["--json", "--help"], False), (["--output=ndjson", "--help"], True),
@@ -140,19 +122,17 @@ class HelpAndVersionFlagsTest(Case):
             with self.subTest(args=args, tty=tty):
                 run = run_torv(args, tty=tty)
                 self.assertEqual((run.status, run.stderr), (0, b""), run)
-                self.assertIn("0.1.0", run.out)
+                self.assertIn(VERSION, run.out)
                 self.assertFalse(run.out.lstrip().startswith("{"), run)
 
-    @needs_tasks
     def test_version_flag_on_a_subcommand(self):
         for args in (["tasks", "--version"], ["tasks", "-V"], ["--output", "ndjson", "tasks", "--version"]):
             with self.subTest(args=args):
                 run = run_torv(args)
                 self.assertEqual((run.status, run.stderr), (0, b""), run)
-                self.assertIn("0.1.0", run.out)
+                self.assertIn(VERSION, run.out)
 
 
-@needs_parser
 class MissingCommandTest(Case):
     def test_torv_alone_shows_help_as_a_parse_error(self):
         human = run_torv([], tty=True)
@@ -166,7 +146,6 @@ class MissingCommandTest(Case):
         self.assert_error_object(run_torv(["--output", "ndjson"], tty=True), "ndjson")
         self.assert_human_error(run_torv(["--output", "human"]))
 
-    @needs_tasks
     def test_group_alone_shows_its_help_as_a_parse_error(self):
         self.assert_human_error(run_torv(["tasks"], tty=True))
         human = run_torv(["--output", "human", "tasks"])
@@ -189,8 +168,7 @@ class ParseErrorModeTest(Case):
                 else:
                     self.assert_error_object(run, mode)
 
-    @needs_parser
-    def test_without_tasks(self):
+    def test_before_a_command(self):
         self.check([
             (["--", "--output=ndjson", "archive"], False, "ndjson"),  # "--" changes nothing
             (["--", "--output=ndjson", "archive"], True, "ndjson"),
@@ -205,8 +183,7 @@ class ParseErrorModeTest(Case):
             (["no-such-command"], True, "human"),
         ])
 
-    @needs_tasks
-    def test_with_tasks(self):
+    def test_around_a_command(self):
         self.check([
             (["--output=ndjson", "tasks", "archive"], False, "ndjson"),
             (["--output=ndjson", "tasks", "archive"], True, "ndjson"),
@@ -221,7 +198,6 @@ class ParseErrorModeTest(Case):
             (["tasks", "list", "--output", "human", "--json"], False, "human"),
         ])
 
-    @needs_tasks
     def test_escape_sequences_never_reach_the_error_object(self):
         for env in ({"CLICOLOR_FORCE": "1"}, {"FORCE_COLOR": "1", "TERM": "xterm-256color"}):
             with self.subTest(env=env):
@@ -231,13 +207,11 @@ class ParseErrorModeTest(Case):
 
 
 class InvalidUtf8ArgumentTest(Case):
-    @needs_tasks
     def test_positional_that_is_not_utf8(self):
         self.assert_error_object(run_torv(["tasks", "get", b"\xff"]), "json")
         self.assert_error_object(run_torv(["--output=ndjson", "tasks", "get", b"caf\xe9"]), "ndjson")
         self.assert_human_error(run_torv(["tasks", "get", b"\xff"], tty=True))
 
-    @needs_parser
     def test_option_value_or_command_that_is_not_utf8(self):
         self.assert_error_object(run_torv(["--output", b"\xff", "version"]), "json")
         self.assert_error_object(run_torv([b"\xff\xfe", "--output=ndjson"]), "ndjson")
