@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Rendering a reply of about 5 MB in json, ndjson and human mode: time per
 # mode, and the peak memory each rendering adds on top of the parsed reply.
-# Builds a plain (non-sanitizer) build in build/ first.
+# Fails when a mode takes 2 s or longer. Builds a plain (non-sanitizer)
+# build in build/ first.
 #
 # Figures measured on the development machine (RelWithDebInfo, g++ 12):
 #   reply: 5000103 bytes of text, parsed value about 38900 kB
@@ -10,19 +11,19 @@
 #   (what either mode adds is the output text while it grows; the reply is
 #   never copied. ndjson runs after json and reuses memory freed by it.)
 #   render human:  0.000 s
-#   whole test process (5 MB text + parsed reply + output): maximum resident set about 50 MB
+#   whole process (5 MB text + parsed reply + output): maximum resident set about 50 MB
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${TORV_BUILD_DIR:-build}
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build_dir" -j3 --target torv_unit_tests >/dev/null
-filter='GenericRenderer.LargeReplyRendersQuickly'
-run=("$build_dir/tests/torv_unit_tests" --gtest_filter="$filter")
+cmake --build "$build_dir" -j3 --target torv_render_bench >/dev/null
+run=("$build_dir/bench/torv_render_bench")
 if [ -x /usr/bin/time ]; then
   stats=$(mktemp)
   trap 'rm -f "$stats"' EXIT
-  /usr/bin/time -o "$stats" -f 'whole test process: maximum resident set %M kB, %e s' "${run[@]}" | grep -E '^(reply|render)'
+  status=0
+  /usr/bin/time -o "$stats" -f 'whole process: maximum resident set %M kB, %e s' "${run[@]}" || status=$?
   cat "$stats"
-else
-  "${run[@]}" | grep -E '^(reply|render)'
+  exit $status
 fi
+"${run[@]}"

@@ -2,16 +2,13 @@
 // operation ids.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-
 #include <unistd.h>
 
 #include "json/json.hpp"
+#include "large_reply.hpp"
 #include "output/render.hpp"
 #include "output/version.hpp"
+#include "runtime/settings.hpp"
 
 using namespace torv;
 
@@ -24,19 +21,6 @@ std::string render(OutputMode mode, const char* label, const char* title, const 
   EXPECT_TRUE(out.has_value()) << text;
   return out.value_or("<error>");
 }
-
-// A field of /proc/self/status in kB ("VmRSS", "VmHWM"); 0 when unreadable.
-long status_kb(const std::string& field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with(field + ":")) return std::atol(line.c_str() + field.size() + 1);
-  }
-  return 0;
-}
-
-// Makes VmHWM start again from the current resident size.
-void reset_peak_rss() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 }  // namespace
 
@@ -134,46 +118,26 @@ TEST(GenericRenderer, DeepNestingRenders) {
   EXPECT_EQ(render_assistant_value(OutputMode::Human, "x", "X", deep).value(), "X result ready.\n");
 }
 
-// A reply of about 5 MB: rendering it must stay far below a second; the
-// bound here is generous for sanitizer builds. bench/render.sh runs it on a
-// plain build and shows the printed figures (time, and the peak memory the
-// rendering adds on top of the parsed reply).
-TEST(GenericRenderer, LargeReplyRendersQuickly) {
-  std::string text = R"({"data":{"tasks":[)";
-  for (int i = 0; text.size() < 5'000'000; ++i) {
-    if (i > 0) text += ',';
-    text += R"({"id":"task-)" + std::to_string(i) +
-            R"(","title":"A task with a title of moderate length )" "\xC3\xA9" R"(","status":"open","score":)" +
-            std::to_string(i) + R"(.5,"tags":["a","b"],"n":)" + std::to_string(i) + "}";
-  }
-  text += "]}}";
-  const long before_parse_kb = status_kb("VmRSS");
-  const Json big = Json::parse(text);
-  std::printf("reply: %zu bytes of text, parsed value about %ld kB\n", text.size(),
-              status_kb("VmRSS") - before_parse_kb);
-  const std::pair<OutputMode, const char*> modes[] = {
-      {OutputMode::Json, "json"}, {OutputMode::Ndjson, "ndjson"}, {OutputMode::Human, "human"}};
-  for (const auto& [mode, name] : modes) {
-    reset_peak_rss();
-    const long rss_kb = status_kb("VmRSS");
-    const auto start = std::chrono::steady_clock::now();
+// A reply of about 5 MB renders whole in every mode. How fast, and with how
+// much memory, is measured by bench/render.sh on a plain build.
+TEST(GenericRenderer, LargeReplyRendersWhole) {
+  const Json big = Json::parse(test_data::large_reply_text());
+  for (const auto mode : {OutputMode::Json, OutputMode::Ndjson, OutputMode::Human}) {
     const auto out = render_assistant_value(mode, "tasks.list", "Tasks", big);
-    const auto elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ASSERT_TRUE(out.has_value());
     if (mode != OutputMode::Human) {
       EXPECT_GT(out->size(), 5'000'000u);
     }
-    EXPECT_LT(elapsed, 2.0) << name;
-    std::printf("render %s: %.3f s, %zu bytes written, peak memory +%ld kB\n", name, elapsed, out->size(),
-                status_kb("VmHWM") - rss_kb);
   }
 }
 
 TEST(Version, FixedOrderInEveryMode) {
-  EXPECT_EQ(render_version(OutputMode::Human).value(), "torv 0.1.0\n");
-  EXPECT_EQ(render_version(OutputMode::Json).value(), R"({"binary":"torv","package":"torvkit","version":"0.1.0"})" "\n");
+  const std::string version(kVersion);
+  EXPECT_EQ(render_version(OutputMode::Human).value(), "torv " + version + "\n");
+  EXPECT_EQ(render_version(OutputMode::Json).value(),
+            R"({"binary":"torv","package":"torvkit","version":")" + version + "\"}\n");
   EXPECT_EQ(render_version(OutputMode::Ndjson).value(),
-            R"({"type":"version","binary":"torv","package":"torvkit","version":"0.1.0"})" "\n");
+            R"({"type":"version","binary":"torv","package":"torvkit","version":")" + version + "\"}\n");
 }
 
 TEST(LocalOperationId, NamePidAndNanoseconds) {
