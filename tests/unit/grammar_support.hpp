@@ -123,67 +123,15 @@ inline CommandHelp command_help(const std::vector<std::string_view>& path) {
   return out;
 }
 
-// The options of the write context, as every write command shows them last.
-inline const std::vector<HelpRow>& write_context_rows() {
-  static const std::vector<HelpRow> rows = {
-      {"--actor <TYPE:ID>", "Business actor, e.g. agent:tobble."},
-      {"--idempotency-key <KEY>", ""},
-      {"--preference-snapshot-id <ID>", ""},
-  };
-  return rows;
-}
-
-inline std::vector<HelpRow> with_write_context(std::vector<HelpRow> rows) {
-  rows.insert(rows.end(), write_context_rows().begin(), write_context_rows().end());
-  return rows;
-}
-
-// The argument of every command that takes a job, capture or record id.
-inline const HelpRow& status_get_row() {
-  static const HelpRow row{"<ID>", "Job or capture id to inspect."};
-  return row;
-}
-
 inline std::string path_text(const std::vector<std::string_view>& path) {
   std::string out;
   for (auto p : path) out += std::string(p) + " ";
   return out;
 }
 
-// One leaf command's help: its about text, its positionals and its own
-// options in order; `usage` is checked when given.
-struct LeafCase {
-  std::vector<std::string_view> path;
-  std::string about;
-  std::vector<HelpRow> arguments;
-  std::vector<HelpRow> options;
-  std::optional<std::string> usage = std::nullopt;
-};
-
-// What every leaf's help must show apart from its rows.
-inline void expect_leaf_frame(const CommandHelp& help, const std::string& about,
-                              const std::optional<std::string>& usage) {
-  EXPECT_EQ(help.about, about);
-  if (usage) {
-    EXPECT_EQ(help.usage, *usage);
-  }
-  EXPECT_TRUE(help.commands.empty());
-  EXPECT_TRUE(help.own_options_first);
-}
-
-inline void expect_leaf_help(const LeafCase& c) {
-  SCOPED_TRACE(path_text(c.path));
-  const auto help = command_help(c.path);
-  expect_leaf_frame(help, c.about, c.usage);
-  EXPECT_EQ(help.arguments, c.arguments);
-  EXPECT_EQ(help.options, c.options);
-}
-
-inline void expect_leaves(const std::vector<LeafCase>& cases) {
-  for (const auto& c : cases) expect_leaf_help(c);
-}
-
-// The same for tables written one line per entry (arguments then options).
+// One leaf command's help: its about text, then its positionals and its own
+// options in order, one line each ("--limit <N> [default: 50]"); `usage` is
+// checked when given.
 struct LeafEntries {
   std::vector<std::string_view> path;
   std::string about;
@@ -195,14 +143,30 @@ inline void expect_leaf_entries(const std::vector<LeafEntries>& cases) {
   for (const auto& c : cases) {
     SCOPED_TRACE(path_text(c.path));
     const auto help = command_help(c.path);
-    expect_leaf_frame(help, c.about, c.usage);
+    EXPECT_EQ(help.about, c.about);
+    if (c.usage) {
+      EXPECT_EQ(help.usage, *c.usage);
+    }
+    EXPECT_TRUE(help.commands.empty());
+    EXPECT_TRUE(help.own_options_first);
     EXPECT_EQ(help.entries(), c.entries);
   }
 }
 
-// One-line entries of the write context, for tables written that way.
+// The rows a group's help lists for its leaves (name and about text), then
+// the closing "help" row.
+inline std::vector<HelpRow> group_command_rows(const std::vector<LeafEntries>& leaves) {
+  std::vector<HelpRow> rows;
+  for (const auto& leaf : leaves) rows.push_back({std::string(leaf.path.back()), leaf.about});
+  rows.push_back({"help", "Print this message or the help of the given subcommand(s)"});
+  return rows;
+}
+
+// `own` followed by the options of the write context, as every write command
+// shows them last.
 inline std::vector<std::string> with_write_context_entries(std::vector<std::string> own) {
-  for (const auto& row : write_context_rows()) own.push_back(entry_text(row));
+  own.insert(own.end(), {"--actor <TYPE:ID> Business actor, e.g. agent:tobble.", "--idempotency-key <KEY>",
+                         "--preference-snapshot-id <ID>"});
   return own;
 }
 

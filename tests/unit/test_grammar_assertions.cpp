@@ -38,17 +38,10 @@ TEST(AssertionsGrammar, EveryLeafHelpMatchesItsTable) {
   expect_leaf_entries(leaves());
 }
 
-TEST(AssertionsGrammar, GroupListsTheSevenCommandsInOrder) {
-  const std::string help =
-      cli::render_help(build_root_command(), std::vector<std::string_view>{"assertions"}, true, false);
-  EXPECT_EQ(help.rfind("Review inferred canonical record assertions.\n", 0), 0u);
-  std::size_t at = 0;
-  for (const auto& leaf : leaves()) {
-    const auto pos = help.find("  " + std::string(leaf.path.back()) + " ", at);
-    ASSERT_NE(pos, std::string::npos) << leaf.path.back();
-    at = pos;
-  }
-  EXPECT_NE(help.find("  help ", at), std::string::npos);
+TEST(AssertionsGrammar, GroupListsItsCommandsInOrder) {
+  const auto help = command_help({"assertions"});
+  EXPECT_EQ(help.about, "Review inferred canonical record assertions.");
+  EXPECT_EQ(help.commands, group_command_rows(leaves()));
   EXPECT_EQ(refusal({"assertions"}), ErrorKind::DisplayHelpOnMissingArgumentOrSubcommand);
   EXPECT_EQ(refusal({"assertions", "attch"}), ErrorKind::InvalidSubcommand);
 }

@@ -41,27 +41,27 @@ TEST(ContactsGrammar, GroupsListTheirCommandsInOrder) {
 }
 
 TEST(ContactsGrammar, EveryLeafShowsItsOptionsInOrder) {
-  const std::vector<HelpRow> list_rows = {
-      {"--query <TEXT>", ""}, {"--open-loops", ""}, {"--limit <N>", "[default: 50]"}, {"--offset <N>", "[default: 0]"}};
+  const std::vector<std::string> list_entries = {"--query <TEXT>", "--open-loops", "--limit <N> [default: 50]",
+                                                 "--offset <N> [default: 0]"};
   // The leaves of this family have no about text.
-  const std::vector<LeafCase> cases = {
-      {{"contacts", "people", "create"}, "",
-       {},
-       with_write_context({{"--name <NAME>", ""}, {"--org <ORG_ID>", ""}, {"--email <EMAIL>", ""}})},
-      {{"contacts", "people", "list"}, "", {}, list_rows},
-      {{"contacts", "people", "get"}, "", {{"<PERSON_ID>", ""}}, {{"--include <FIELDS>", ""}}},
-      {{"contacts", "people", "note", "add"}, "",
-       {{"<PERSON_ID>", ""}},
-       with_write_context({{"--body <TEXT>", ""}, {"--source-id <ID>", ""}})},
-      {{"contacts", "orgs", "create"}, "", {}, with_write_context({{"--name <NAME>", ""}, {"--domain <DOMAIN>", ""}})},
-      {{"contacts", "orgs", "list"}, "", {}, list_rows},
-      {{"contacts", "orgs", "get"}, "", {status_get_row()}, {}},
-      {{"contacts", "links", "add"}, "",
-       {{"<CONTACT_ID>", ""}},
-       with_write_context({{"--source-type <TYPE>", ""}, {"--source-id <ID>", ""}})},
-      {{"contacts", "open-loops", "list"}, "", {}, {{"--person <PERSON_ID>", ""}, {"--org <ORG_ID>", ""}}},
+  const std::vector<LeafEntries> cases = {
+      {{"contacts", "people", "create"},
+       "",
+       with_write_context_entries({"--name <NAME>", "--org <ORG_ID>", "--email <EMAIL>"})},
+      {{"contacts", "people", "list"}, "", list_entries},
+      {{"contacts", "people", "get"}, "", {"<PERSON_ID>", "--include <FIELDS>"}},
+      {{"contacts", "people", "note", "add"},
+       "",
+       with_write_context_entries({"<PERSON_ID>", "--body <TEXT>", "--source-id <ID>"})},
+      {{"contacts", "orgs", "create"}, "", with_write_context_entries({"--name <NAME>", "--domain <DOMAIN>"})},
+      {{"contacts", "orgs", "list"}, "", list_entries},
+      {{"contacts", "orgs", "get"}, "", {"<ID> Job or capture id to inspect."}},
+      {{"contacts", "links", "add"},
+       "",
+       with_write_context_entries({"<CONTACT_ID>", "--source-type <TYPE>", "--source-id <ID>"})},
+      {{"contacts", "open-loops", "list"}, "", {"--person <PERSON_ID>", "--org <ORG_ID>"}},
   };
-  expect_leaves(cases);
+  expect_leaf_entries(cases);
 }
 
 ContactCommands contacts(std::vector<std::string> words) {

@@ -22,46 +22,26 @@ TEST(ProjectsGrammar, GroupListsItsCommandsInOrder) {
 }
 
 TEST(ProjectsGrammar, EveryLeafShowsItsOptionsInOrder) {
-  const std::vector<LeafCase> cases = {
+  const std::vector<LeafEntries> cases = {
       {{"projects", "create"},
        "Create a canonical project.",
-       {{"[TITLE]...", ""}},
-       with_write_context({
-           {"--summary <TEXT>", ""},
-           {"--status <STATUS>", "[default: active]"},
-           {"--visibility <VISIBILITY>", "[default: private]"},
-           {"--tag <TAG>", ""},
-           {"--source-type <TYPE>", ""},
-           {"--source-id <ID>", ""},
-       })},
+       with_write_context_entries({"[TITLE]...", "--summary <TEXT>", "--status <STATUS> [default: active]",
+                                   "--visibility <VISIBILITY> [default: private]", "--tag <TAG>",
+                                   "--source-type <TYPE>", "--source-id <ID>"})},
       {{"projects", "list"},
        "List canonical projects.",
-       {},
-       {
-           {"--status <STATUS>", ""},
-           {"--visibility <VISIBILITY>", ""},
-           {"--query <TEXT>", ""},
-           {"--include-archived", ""},
-           {"--limit <N>", "[default: 50]"},
-           {"--offset <N>", "[default: 0]"},
-       }},
-      {{"projects", "get"}, "Fetch a canonical project.", {status_get_row()}, {}},
+       {"--status <STATUS>", "--visibility <VISIBILITY>", "--query <TEXT>", "--include-archived",
+        "--limit <N> [default: 50]", "--offset <N> [default: 0]"}},
+      {{"projects", "get"}, "Fetch a canonical project.", {"<ID> Job or capture id to inspect."}},
       {{"projects", "update"},
        "Update a canonical project.",
-       {{"<PROJECT_ID>", ""}},
-       with_write_context({
-           {"--title <TITLE>", ""},
-           {"--summary <TEXT>", ""},
-           {"--status <STATUS>", ""},
-           {"--visibility <VISIBILITY>", ""},
-           {"--tag <TAG>", ""},
-       })},
+       with_write_context_entries({"<PROJECT_ID>", "--title <TITLE>", "--summary <TEXT>", "--status <STATUS>",
+                                   "--visibility <VISIBILITY>", "--tag <TAG>"})},
       {{"projects", "archive"},
        "Archive a canonical project.",
-       {{"<PROJECT_ID>", ""}},
-       with_write_context({{"--confirm", ""}})},
+       with_write_context_entries({"<PROJECT_ID>", "--confirm"})},
   };
-  expect_leaves(cases);
+  expect_leaf_entries(cases);
 }
 
 ProjectCommands projects(std::vector<std::string> words) {

@@ -23,42 +23,26 @@ TEST(RemindersGrammar, GroupListsItsCommandsInOrder) {
 }
 
 TEST(RemindersGrammar, EveryLeafShowsItsOptionsInOrder) {
-  const std::vector<LeafCase> cases = {
+  const std::vector<LeafEntries> cases = {
       {{"reminders", "create"},
        "Create a reminder.",
-       {{"[TITLE]...", ""}},
-       {
-           {"--task-id <TASK_ID>", ""},
-           {"--strategy <STRATEGY>", "[default: absolute]"},
-           {"--absolute-at <ISO_TIMESTAMP>", ""},
-           {"--relative-to <FIELD>", ""},
-           {"--offset <ISO_DURATION>", ""},
-           {"--schedule <RRULE_OR_JSON>", ""},
-           {"--channel <CHANNEL>", "[default: in_app]"},
-       }},
+       {"[TITLE]...", "--task-id <TASK_ID>", "--strategy <STRATEGY> [default: absolute]",
+        "--absolute-at <ISO_TIMESTAMP>", "--relative-to <FIELD>", "--offset <ISO_DURATION>",
+        "--schedule <RRULE_OR_JSON>", "--channel <CHANNEL> [default: in_app]"}},
       {{"reminders", "list"},
        "List reminders.",
-       {},
-       {
-           {"--task-id <TASK_ID>", ""},
-           {"--due-before <ISO_TIMESTAMP>", ""},
-           {"--due-after <ISO_TIMESTAMP>", ""},
-           {"--state <STATE>", ""},
-           {"--limit <N>", "[default: 50]"},
-           {"--offset <N>", "[default: 0]"},
-       }},
+       {"--task-id <TASK_ID>", "--due-before <ISO_TIMESTAMP>", "--due-after <ISO_TIMESTAMP>", "--state <STATE>",
+        "--limit <N> [default: 50]", "--offset <N> [default: 0]"}},
       {{"reminders", "due-soon"},
        "List reminders due soon.",
-       {},
-       {{"--window <ISO_DURATION>", "[default: PT24H]"}, {"--limit <N>", "[default: 50]"}}},
+       {"--window <ISO_DURATION> [default: PT24H]", "--limit <N> [default: 50]"}},
       {{"reminders", "snooze"},
        "Snooze a reminder.",
-       {{"<REMINDER_ID>", ""}},
-       {{"--until <ISO_TIMESTAMP>", ""}, {"--duration <ISO_DURATION>", ""}}},
-      {{"reminders", "complete"}, "Complete a reminder.", {{"<REMINDER_ID>", ""}}, {{"--complete-task", ""}}},
-      {{"reminders", "dismiss"}, "Dismiss a reminder.", {status_get_row()}, {}},
+       {"<REMINDER_ID>", "--until <ISO_TIMESTAMP>", "--duration <ISO_DURATION>"}},
+      {{"reminders", "complete"}, "Complete a reminder.", {"<REMINDER_ID>", "--complete-task"}},
+      {{"reminders", "dismiss"}, "Dismiss a reminder.", {"<ID> Job or capture id to inspect."}},
   };
-  expect_leaves(cases);
+  expect_leaf_entries(cases);
 }
 
 ReminderCommands reminders(std::vector<std::string> words) {

@@ -22,34 +22,20 @@ TEST(SourceLinksGrammar, GroupListsItsCommandsInOrder) {
 }
 
 TEST(SourceLinksGrammar, EveryLeafShowsItsOptionsInOrder) {
-  const std::vector<LeafCase> cases = {
+  const std::vector<LeafEntries> cases = {
       {{"source-links", "add"},
        "Add a canonical source link.",
-       {},
-       with_write_context({
-           {"--target-type <TYPE>", ""},
-           {"--target-id <ID>", ""},
-           {"--source-type <TYPE>", ""},
-           {"--source-id <ID>", ""},
-           {"--label <LABEL>", ""},
-           {"--url <URL>", ""},
-       })},
+       with_write_context_entries({"--target-type <TYPE>", "--target-id <ID>", "--source-type <TYPE>",
+                                   "--source-id <ID>", "--label <LABEL>", "--url <URL>"})},
       {{"source-links", "list"},
        "List canonical source links.",
-       {},
-       {
-           {"--target-type <TYPE>", ""},
-           {"--target-id <ID>", ""},
-           {"--include-removed", ""},
-           {"--limit <N>", "[default: 100]"},
-           {"--offset <N>", "[default: 0]"},
-       }},
+       {"--target-type <TYPE>", "--target-id <ID>", "--include-removed", "--limit <N> [default: 100]",
+        "--offset <N> [default: 0]"}},
       {{"source-links", "remove"},
        "Remove a canonical source link.",
-       {{"<SOURCE_LINK_ID>", ""}},
-       with_write_context({{"--confirm", ""}})},
+       with_write_context_entries({"<SOURCE_LINK_ID>", "--confirm"})},
   };
-  expect_leaves(cases);
+  expect_leaf_entries(cases);
 }
 
 SourceLinkCommands links(std::vector<std::string> words) {

@@ -29,24 +29,38 @@ std::vector<std::string> concat(std::vector<std::string> a, const std::vector<st
 
 const std::vector<LeafEntries>& leaves() {
   static const std::vector<LeafEntries> rows = {
-      {{"task-assertions", "list"}, "List task assertions awaiting or past review.",
+      {{"task-assertions", "list"},
+       "List task assertions awaiting or past review.",
        {"--status <STATUS>", "--asserted-by <ACTOR_ID>", "--confidence-gte <N>", "--project-id <PROJECT_ID>",
         "--project-assertion-id <ASSERTION_ID>", "--source-type <TYPE>", "--due-before <ISO_TIMESTAMP>",
         "--limit <N> [default: 50]", "--offset <N> [default: 0]"}},
       {{"task-assertions", "get"}, "Fetch a task assertion.", {"<ID> Job or capture id to inspect."}},
-      {{"task-assertions", "confirm"}, "Confirm a task assertion as a new canonical task.",
-       with_write_context_entries(concat(concat({"<ASSERTION_ID>", "--task-id <TASK_ID>"}, override_entries_after_task_id()),
-                                 {"--reason <TEXT>", "--note <TEXT>"}))},
-      {{"task-assertions", "deny"}, "Deny a task assertion.", with_write_context_entries({"<ASSERTION_ID>", "--reason <TEXT>", "--note <TEXT>"})},
-      {{"task-assertions", "merge"}, "Merge a task assertion into an existing task.",
-       with_write_context_entries(concat(concat({"<ASSERTION_ID>", "--task-id <TASK_ID>"}, override_entries_after_task_id()),
-                                 {"--reason <TEXT>", "--note <TEXT>"}))},
-      {{"task-assertions", "delegate"}, "Delegate task assertion review.",
+      // confirm takes --task-id as an optional override; merge requires it,
+      // and both list it once.
+      {{"task-assertions", "confirm"},
+       "Confirm a task assertion as a new canonical task.",
+       with_write_context_entries(
+           concat(concat({"<ASSERTION_ID>", "--task-id <TASK_ID>"}, override_entries_after_task_id()),
+                  {"--reason <TEXT>", "--note <TEXT>"})),
+       "Usage: torv task-assertions confirm [OPTIONS] <ASSERTION_ID>"},
+      {{"task-assertions", "deny"},
+       "Deny a task assertion.",
+       with_write_context_entries({"<ASSERTION_ID>", "--reason <TEXT>", "--note <TEXT>"})},
+      {{"task-assertions", "merge"},
+       "Merge a task assertion into an existing task.",
+       with_write_context_entries(
+           concat(concat({"<ASSERTION_ID>", "--task-id <TASK_ID>"}, override_entries_after_task_id()),
+                  {"--reason <TEXT>", "--note <TEXT>"})),
+       "Usage: torv task-assertions merge [OPTIONS] --task-id <TASK_ID> <ASSERTION_ID>"},
+      {{"task-assertions", "delegate"},
+       "Delegate task assertion review.",
        with_write_context_entries({"<ASSERTION_ID>", "--to-agent <AGENT_ID>", "--to-user <USER_ID>", "--note <TEXT>"})},
-      {{"task-assertions", "attach-project"}, "Attach a task assertion to a project or project assertion.",
+      {{"task-assertions", "attach-project"},
+       "Attach a task assertion to a project or project assertion.",
        with_write_context_entries(
            {"<ASSERTION_ID>", "--project-id <PROJECT_ID>", "--project-assertion-id <ASSERTION_ID>", "--clear"})},
-      {{"task-assertions", "bulk-review"}, "Apply several task assertion review actions in one request.",
+      {{"task-assertions", "bulk-review"},
+       "Apply several task assertion review actions in one request.",
        with_write_context_entries({"--input <PATH>", "--stdin"})},
   };
   return rows;
@@ -56,27 +70,10 @@ TEST(TaskAssertionsGrammar, EveryLeafHelpMatchesItsTable) {
   expect_leaf_entries(leaves());
 }
 
-TEST(TaskAssertionsGrammar, MergeOffersOneRequiredTaskId) {
-  const CommandHelp merge = command_help({"task-assertions", "merge"});
-  EXPECT_NE(merge.usage.find("--task-id <TASK_ID> <ASSERTION_ID>"), std::string::npos) << merge.usage;
-  const CommandHelp confirm = command_help({"task-assertions", "confirm"});
-  EXPECT_EQ(confirm.usage.find("--task-id"), std::string::npos) << confirm.usage;
-  std::size_t count = 0;
-  for (const auto& e : merge.entries()) count += e.rfind("--task-id", 0) == 0;
-  EXPECT_EQ(count, 1u);
-}
-
-TEST(TaskAssertionsGrammar, GroupListsTheEightCommandsInOrder) {
-  const std::string help =
-      cli::render_help(build_root_command(), std::vector<std::string_view>{"task-assertions"}, true, false);
-  EXPECT_EQ(help.rfind("Review inferred assistant task assertions.\n", 0), 0u);
-  std::size_t at = 0;
-  for (const auto& leaf : leaves()) {
-    const auto pos = help.find("  " + std::string(leaf.path.back()) + " ", at);
-    ASSERT_NE(pos, std::string::npos) << leaf.path.back();
-    at = pos;
-  }
-  EXPECT_NE(help.find("  help ", at), std::string::npos);
+TEST(TaskAssertionsGrammar, GroupListsItsCommandsInOrder) {
+  const auto help = command_help({"task-assertions"});
+  EXPECT_EQ(help.about, "Review inferred assistant task assertions.");
+  EXPECT_EQ(help.commands, group_command_rows(leaves()));
   EXPECT_EQ(refusal({"task-assertions"}), ErrorKind::DisplayHelpOnMissingArgumentOrSubcommand);
   EXPECT_EQ(refusal({"task-assertions", "Merge", "A1", "--task-id", "T"}), ErrorKind::InvalidSubcommand);
 }

@@ -44,17 +44,10 @@ TEST(TasksGrammar, EveryLeafHelpMatchesItsTable) {
   expect_leaf_entries(task_leaves());
 }
 
-TEST(TasksGrammar, GroupListsTheSevenCommandsInOrder) {
-  const std::string help = cli::render_help(build_root_command(), std::vector<std::string_view>{"tasks"}, true, false);
-  EXPECT_EQ(help.rfind("Manage executive assistant tasks.\n", 0), 0u);
-  std::size_t at = 0;
-  for (const auto& leaf : task_leaves()) {
-    const auto pos = help.find("  " + std::string(leaf.path.back()) + " ", at);
-    ASSERT_NE(pos, std::string::npos) << leaf.path.back();
-    EXPECT_NE(help.find(std::string(leaf.about), pos), std::string::npos);
-    at = pos;
-  }
-  EXPECT_NE(help.find("  help ", at), std::string::npos);
+TEST(TasksGrammar, GroupListsItsCommandsInOrder) {
+  const auto help = command_help({"tasks"});
+  EXPECT_EQ(help.about, "Manage executive assistant tasks.");
+  EXPECT_EQ(help.commands, group_command_rows(task_leaves()));
   EXPECT_EQ(refusal({"tasks"}), ErrorKind::DisplayHelpOnMissingArgumentOrSubcommand);
   EXPECT_EQ(refusal({"tasks", "--json"}), ErrorKind::MissingSubcommand);
   EXPECT_EQ(refusal({"tasks", "lst"}), ErrorKind::InvalidSubcommand);

@@ -278,7 +278,7 @@ TEST(Parser, EnvironmentFallbacks) {
   EXPECT_NE(help.find("TORV_API_URL=http://127.0.0.1:9]"), std::string::npos);
 }
 
-TEST(RootGrammar, DeclaresTheSeventeenCommandsInOrder) {
+TEST(RootGrammar, DeclaresEveryCommandInOrder) {
   const CommandDecl root = build_root_command();
   std::vector<std::string> names;
   for (const auto& c : root.subcommands) names.emplace_back(c.name);
