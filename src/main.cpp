@@ -11,23 +11,13 @@
 #include "commands/run.hpp"
 #include "runtime/output_mode.hpp"
 #include "runtime/text.hpp"
+#include "runtime/write_all.hpp"
 
 namespace {
 
 using torv::OutputMode;
 
-// Writes all of `text` to `fd`; false when the stream is closed or fails.
-bool write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
+using torv::write_all;
 
 // Prints a machine error object on standard output, or the JSON writer's
 // error text on standard error when the object cannot be written.

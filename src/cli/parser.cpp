@@ -90,9 +90,7 @@ std::string long_name_of(const ArgDecl& arg) {
 
 std::string value_name_of(const ArgDecl& arg) {
   if (!arg.value_name.empty()) return std::string(arg.value_name);
-  std::string name(arg.id);
-  for (char& c : name) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  return name;
+  return ascii_uppered(arg.id);
 }
 
 // How an argument is named in errors and usage: "--limit <N>", "<ID>", "[TITLE]...".
@@ -285,8 +283,7 @@ std::optional<double> parse_decimal(std::string_view s) {
     negative = body[0] == '-';
     body.remove_prefix(1);
   }
-  std::string lower(body);
-  for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  const std::string lower = ascii_lowered(body);
   if (lower == "inf" || lower == "infinity") return negative ? -HUGE_VAL : HUGE_VAL;
   if (lower == "nan") return negative ? -std::nan("") : std::nan("");
   std::size_t i = 0, int_digits = 0, frac_digits = 0;

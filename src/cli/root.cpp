@@ -7,7 +7,7 @@ namespace torv::cli {
 
 template <>
 struct ChoiceNames<OutputMode> {
-  static constexpr std::string_view names[] = {"human", "json", "ndjson"};
+  static constexpr const auto& names = kOutputModeNames;
 };
 
 std::span<const Field<GlobalOptions>> global_option_fields() {

@@ -1,14 +1,26 @@
 #pragma once
 // Argument records shared by several commands: the one positional id, the
 // write context, the topic selection and the task overrides of a review.
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace torv {
 
+// The topic choices and their names, in enumerator order: the option values
+// and the texts the requests carry.
 enum class TopicMatchMode { Any, All };
 enum class TopicSortOrder { Relevance, Recent };
+inline constexpr std::string_view kTopicMatchModeNames[] = {"any", "all"};
+inline constexpr std::string_view kTopicSortOrderNames[] = {"relevance", "recent"};
+inline std::string_view topic_match_name(TopicMatchMode mode) {
+  return kTopicMatchModeNames[static_cast<std::size_t>(mode)];
+}
+inline std::string_view topic_sort_name(TopicSortOrder order) {
+  return kTopicSortOrderNames[static_cast<std::size_t>(order)];
+}
 
 // The one positional id of the get-style commands.
 struct StatusGetArgs {

@@ -11,11 +11,11 @@ namespace torv::cli {
 
 template <>
 struct ChoiceNames<TopicMatchMode> {
-  static constexpr std::string_view names[] = {"any", "all"};
+  static constexpr const auto& names = kTopicMatchModeNames;
 };
 template <>
 struct ChoiceNames<TopicSortOrder> {
-  static constexpr std::string_view names[] = {"relevance", "recent"};
+  static constexpr const auto& names = kTopicSortOrderNames;
 };
 
 std::span<const Field<StatusGetArgs>> status_get_fields();

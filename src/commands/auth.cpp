@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "json/json.hpp"
+#include "output/render.hpp"
 #include "output/version.hpp"
 #include "runtime/config.hpp"
 #include "runtime/settings.hpp"
@@ -86,18 +87,6 @@ OrderedJson optional_json(const std::optional<T>& value) {
   return value ? OrderedJson(*value) : OrderedJson(nullptr);
 }
 
-// The record in its fixed key order; in ndjson mode "type" comes first.
-Result<std::string> render_record(OutputMode mode, std::string_view label, const OrderedJson& fields,
-                                  std::string human_text) {
-  if (mode == OutputMode::Human) return human_text;
-  OrderedJson record = OrderedJson::object();
-  if (mode == OutputMode::Ndjson) record["type"] = label;
-  for (const auto& [key, value] : fields.items()) record[key] = value;
-  auto text = write_compact(record);
-  if (!text) return std::unexpected(CliError::serialization(text.error()));
-  return *text + "\n";
-}
-
 struct LoadedConfig {
   std::string path;
   ConfigFile file;
@@ -155,9 +144,10 @@ Result<std::string> login(const Cli& cli, const AuthLoginArgs& args) {
   fields["access_token_present"] = true;
   fields["refresh_token_present"] = args.refresh_token.has_value();
   fields["expires_at"] = optional_json(args.expires_at);
-  return render_record(cli.effective_output(), "auth.login", fields,
-                       "Logged in profile `" + loaded->profile_name + "` with a stored access token.\nOperation ID: " +
-                           operation_id + "\n");
+  return render_fixed_order_record(
+      cli.effective_output(), "auth.login", fields,
+      "Logged in profile `" + loaded->profile_name + "` with a stored access token.\nOperation ID: " + operation_id +
+          "\n");
 }
 
 Result<std::string> logout(const Cli& cli) {
@@ -179,7 +169,8 @@ Result<std::string> logout(const Cli& cli) {
   OrderedJson fields = OrderedJson::object();
   fields["operation_id"] = operation_id;
   fields["status"] = "logged_out";
-  return render_record(cli.effective_output(), "auth.logout", fields, "Logged out.\nOperation ID: " + operation_id + "\n");
+  return render_fixed_order_record(cli.effective_output(), "auth.logout", fields,
+                                   "Logged out.\nOperation ID: " + operation_id + "\n");
 }
 
 Result<std::string> status(const Cli& cli) {
@@ -219,12 +210,12 @@ Result<std::string> status(const Cli& cli) {
   if (authenticated) human = "Authenticated for " + api_url + (velt_id ? " with velt " + *velt_id : "") + "\n";
   else if (present) human = "Access token is present but expired.\n";
   else human = "Not authenticated. Use `torv auth login --access-token <token>` or set TORV_TOKEN.\n";
-  return render_record(cli.effective_output(), "auth.status", fields, std::move(human));
+  return render_fixed_order_record(cli.effective_output(), "auth.status", fields, std::move(human));
 }
 
 }  // namespace
 
-Result<std::string> render_auth_command(const Cli& cli, const AuthCommands& command) {
+Result<std::string> run_auth(const Cli& cli, const AuthCommands& command) {
   using A = AuthCommands;
   return std::visit(Overloaded{
                         [&](const A::Login& c) { return login(cli, c.args); },

@@ -12,11 +12,6 @@ namespace torv {
 // login stores a token with the identity provider's settings in the chosen
 // profile; logout removes the stored credentials; status reports what a
 // service command would find.
-Result<std::string> render_auth_command(const Cli& cli, const AuthCommands& command);
-
-// The dispatcher's entry for the family.
-inline Result<std::string> run_auth(const Cli& cli, const AuthCommands& command) {
-  return render_auth_command(cli, command);
-}
+Result<std::string> run_auth(const Cli& cli, const AuthCommands& command);
 
 }  // namespace torv

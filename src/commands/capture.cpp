@@ -40,7 +40,7 @@ Result<CaptureExchange> send_capture_text(const Cli& cli, const CaptureTextArgs&
   body["text"] = text;
   body["velt_id"] = velt_id;
   insert_optional_string(body, "instructions", args.instructions);
-  insert_string_array(body, tags);
+  insert_tags(body, tags);
 
   auto reply = with_fallback("/api/cli/capture/text", "/v1/capture/text",
                              [&](std::string_view path) { return post_json(*context, path, body); });

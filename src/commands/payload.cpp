@@ -96,7 +96,7 @@ void insert_optional_string(Json& body, const std::string& key, const std::optio
   if (auto text = non_empty_string(value)) body[key] = std::move(*text);
 }
 
-void insert_string_array(Json& body, std::vector<std::string> tags) {
+void insert_tags(Json& body, std::vector<std::string> tags) {
   if (tags.empty()) return;
   Json array = Json::array();
   for (std::string& tag : tags) array.push_back(std::move(tag));
@@ -133,7 +133,7 @@ std::optional<Json> task_assertion_overrides_payload(const TaskAssertionTaskOver
   Json overrides = Json::object();
   if (include_task_id) insert_optional_string(overrides, "task_id", args.task_id);
   for (const auto& [key, field] : kTextFields) insert_optional_string(overrides, key, args.*field);
-  insert_string_array(overrides, normalize_tags(args.tags));
+  insert_tags(overrides, normalize_tags(args.tags));
   if (overrides.empty()) return std::nullopt;
   return overrides;
 }

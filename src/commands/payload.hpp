@@ -38,7 +38,7 @@ Result<Json> parse_target_arg(std::string_view text);
 void insert_optional_string(Json& body, const std::string& key, const std::optional<std::string>& value);
 
 // Sets "tags" to the texts when there is at least one.
-void insert_string_array(Json& body, std::vector<std::string> tags);
+void insert_tags(Json& body, std::vector<std::string> tags);
 
 // "actor" (a reference object), "idempotency_key" and
 // "preference_snapshot_id" from the write context; a malformed actor fails.

@@ -118,7 +118,7 @@ Result<std::string> post_built(const Cli& cli, OutputName name, std::string_view
 
 }  // namespace
 
-Result<std::string> render_preference_command(const Cli& cli, const PreferenceCommands& command) {
+Result<std::string> run_preferences(const Cli& cli, const PreferenceCommands& command) {
   using P = PreferenceCommands;
   return std::visit(
       Overloaded{

@@ -10,11 +10,6 @@ namespace torv {
 
 // Carries out one `preferences` command: its checks, one request, and the
 // reply rendered in the output mode computed after it arrived.
-Result<std::string> render_preference_command(const Cli& cli, const PreferenceCommands& command);
-
-// The dispatcher's entry for the family; the same as render_preference_command.
-inline Result<std::string> run_preferences(const Cli& cli, const PreferenceCommands& command) {
-  return render_preference_command(cli, command);
-}
+Result<std::string> run_preferences(const Cli& cli, const PreferenceCommands& command);
 
 }  // namespace torv

@@ -19,7 +19,7 @@ Result<Json> create_body(const ProjectCreateArgs& a) {
   insert_optional_string(body, "summary", a.summary);
   body["status"] = a.status;
   body["visibility"] = a.visibility;
-  insert_string_array(body, normalize_tags(a.tags));
+  insert_tags(body, normalize_tags(a.tags));
   insert_optional_string(body, "source_type", a.source_type);
   insert_optional_string(body, "source_id", a.source_id);
   if (auto aw = insert_agent_write_fields(body, a.agent); !aw) return std::unexpected(aw.error());
@@ -44,7 +44,7 @@ Result<Json> update_body(const ProjectUpdateArgs& a) {
   insert_optional_string(body, "summary", a.summary);
   insert_optional_string(body, "status", a.status);
   insert_optional_string(body, "visibility", a.visibility);
-  insert_string_array(body, normalize_tags(a.tags));
+  insert_tags(body, normalize_tags(a.tags));
   if (auto aw = insert_agent_write_fields(body, a.agent); !aw) return std::unexpected(aw.error());
   return body;
 }

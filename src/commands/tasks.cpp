@@ -28,7 +28,7 @@ Result<std::string> create_task(const Cli& cli, const TaskCreateArgs& a) {
   body["visibility"] = a.visibility;
   insert_optional_string(body, "stale_at", a.stale_at);
   if (auto ok = insert_agent_write_fields(body, a.agent); !ok) return std::unexpected(ok.error());
-  insert_string_array(body, normalize_tags(a.tags));
+  insert_tags(body, normalize_tags(a.tags));
   insert_optional_string(body, "source_type", a.source_type);
   insert_optional_string(body, "source_id", a.source_id);
   return post_and_render(cli, {"tasks.create", "Task"}, kTasks, std::move(body));
@@ -62,7 +62,7 @@ Result<std::string> update_task(const Cli& cli, const TaskUpdateArgs& a) {
   insert_optional_string(body, "recurrence", a.recurrence);
   insert_optional_string(body, "assignee_user_id", a.assignee_user_id);
   insert_optional_string(body, "stale_at", a.stale_at);
-  insert_string_array(body, normalize_tags(a.tags));
+  insert_tags(body, normalize_tags(a.tags));
   if (auto ok = insert_agent_write_fields(body, a.agent); !ok) return std::unexpected(ok.error());
   return patch_and_render(cli, {"tasks.update", "Task"}, id_path(kTaskPrefix, a.id), std::move(body));
 }

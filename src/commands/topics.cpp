@@ -17,8 +17,6 @@ namespace {
 
 constexpr int kTimeoutSeconds = 30;
 
-std::string_view match_name(TopicMatchMode mode) { return mode == TopicMatchMode::All ? "all" : "any"; }
-
 // The checked topic selection shared by both commands.
 struct TopicSelection {
   std::vector<std::string> topics;
@@ -32,7 +30,7 @@ Result<TopicSelection> topic_selection(const TopicCommonArgs& common) {
   selection.topics = collect_repeated_values(common.topics);
   if (auto ok = require(!selection.topics.empty(), "At least one --topic is required."); !ok)
     return std::unexpected(ok.error());
-  selection.match = match_name(common.match_mode);
+  selection.match = topic_match_name(common.match_mode);
   selection.exclude_node_types = collect_repeated_values(common.exclude_node_types);
   selection.window = topic_window(common);
   return selection;
@@ -93,7 +91,7 @@ Result<std::string> query(const Cli& cli, const TopicQueryArgs& args) {
   if (auto ok = require(args.limit != 0, "--limit must be at least 1."); !ok) return std::unexpected(ok.error());
   auto selection = topic_selection(args.common);
   if (!selection) return std::unexpected(std::move(selection.error()));
-  const std::string sort = args.sort == TopicSortOrder::Recent || args.recent ? "recent" : "relevance";
+  const std::string sort(topic_sort_name(args.recent ? TopicSortOrder::Recent : args.sort));
 
   Json body = selection_body(*selection);
   body["limit"] = args.limit;
@@ -149,7 +147,7 @@ std::optional<Json> topic_window_payload(const TopicWindowOutput& window) {
   return payload;
 }
 
-Result<std::string> render_topic_command(const Cli& cli, const TopicCommands& command) {
+Result<std::string> run_topics(const Cli& cli, const TopicCommands& command) {
   using T = TopicCommands;
   return std::visit(Overloaded{
                         [&](const T::Query& c) { return query(cli, c.args); },

@@ -12,12 +12,7 @@
 
 namespace torv {
 
-Result<std::string> render_topic_command(const Cli& cli, const TopicCommands& command);
-
-// The dispatcher's entry for the family.
-inline Result<std::string> run_topics(const Cli& cli, const TopicCommands& command) {
-  return render_topic_command(cli, command);
-}
+Result<std::string> run_topics(const Cli& cli, const TopicCommands& command);
 
 // The --since and --until values trimmed; absent when not given or blank.
 TopicWindowOutput topic_window(const TopicCommonArgs& common);

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "runtime/text.hpp"
+#include "json/utf8.hpp"
 
 namespace torv {
 namespace {

@@ -134,4 +134,14 @@ Result<std::string> render_output_record(OutputMode mode, std::string_view label
   return join_lines(human_lines);
 }
 
+Result<std::string> render_fixed_order_record(OutputMode mode, std::string_view label, const OrderedJson& fields,
+                                              std::string human_text) {
+  if (mode == OutputMode::Human) return human_text;
+  if (mode == OutputMode::Json) return json_line(fields);
+  OrderedJson record = OrderedJson::object();
+  record["type"] = label;
+  for (const auto& [key, value] : fields.items()) record[key] = value;
+  return json_line(record);
+}
+
 }  // namespace torv

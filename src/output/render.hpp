@@ -44,4 +44,10 @@ Result<std::string> render_assistant_value(OutputMode mode, std::string_view lab
 Result<std::string> render_output_record(OutputMode mode, std::string_view label, const OrderedJson& record,
                                          const std::vector<std::string>& human_lines);
 
+// A record made on the client (auth, version) by mode: json keeps the order
+// its keys were set in, ndjson does too but with "type" (the label) first,
+// human gives `human_text` unchanged.
+Result<std::string> render_fixed_order_record(OutputMode mode, std::string_view label, const OrderedJson& fields,
+                                              std::string human_text);
+
 }  // namespace torv

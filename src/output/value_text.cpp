@@ -49,7 +49,7 @@ std::vector<std::string> collect_scalar_strings(const Json& items) {
 
 std::string title_case_ascii(std::string_view text) {
   std::string out(text);
-  if (!out.empty() && out.front() >= 'a' && out.front() <= 'z') out.front() = static_cast<char>(out.front() - 'a' + 'A');
+  if (!out.empty()) out.front() = ascii_upper(out.front());
   return out;
 }
 

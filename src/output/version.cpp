@@ -33,13 +33,12 @@ std::string decimal(Uint128 value) {
 }  // namespace
 
 Result<std::string> render_version(OutputMode mode) {
-  if (mode == OutputMode::Human) return std::string(kBinaryName) + " " + std::string(kVersion) + "\n";
   OrderedJson record = OrderedJson::object();
-  if (mode == OutputMode::Ndjson) record["type"] = "version";
   record["binary"] = kBinaryName;
   record["package"] = kPackageName;
   record["version"] = kVersion;
-  return json_line(record);
+  return render_fixed_order_record(mode, "version", record,
+                                   std::string(kBinaryName) + " " + std::string(kVersion) + "\n");
 }
 
 std::string local_operation_id(std::string_view name) {

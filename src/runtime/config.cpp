@@ -16,6 +16,7 @@
 
 #include "runtime/text.hpp"
 #include "runtime/unique_fd.hpp"
+#include "runtime/write_all.hpp"
 
 namespace torv {
 namespace {
@@ -64,18 +65,6 @@ std::expected<std::optional<std::string>, int> read_whole_file(const std::string
     bytes.append(buffer, static_cast<std::size_t>(count));
   }
   return std::optional<std::string>(std::move(bytes));
-}
-
-std::expected<void, int> write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t count = ::write(fd, text.data(), text.size());
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(errno);
-    }
-    text.remove_prefix(static_cast<std::size_t>(count));
-  }
-  return {};
 }
 
 struct TempFile {

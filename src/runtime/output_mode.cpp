@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdlib>
 
 #include "runtime/text.hpp"
@@ -10,9 +11,7 @@ namespace torv {
 
 bool agent_mode_enabled() {
   if (const char* raw = std::getenv("TORV_AGENT_MODE"); raw != nullptr && is_valid_utf8(raw)) {
-    std::string value(trim_unicode(raw));
-    for (char& c : value)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    const std::string value = ascii_lowered(trim_unicode(raw));
     if (value == "1" || value == "on" || value == "yes" || value == "true") return true;
   }
   return isatty(STDOUT_FILENO) == 0;
@@ -27,9 +26,8 @@ OutputMode effective_output_mode(bool json_flag, std::optional<OutputMode> outpu
 
 namespace {
 std::optional<OutputMode> mode_named(std::string_view name) {
-  if (name == "json") return OutputMode::Json;
-  if (name == "ndjson") return OutputMode::Ndjson;
-  if (name == "human") return OutputMode::Human;
+  for (std::size_t i = 0; i < std::size(kOutputModeNames); ++i)
+    if (kOutputModeNames[i] == name) return static_cast<OutputMode>(i);
   return std::nullopt;
 }
 }  // namespace

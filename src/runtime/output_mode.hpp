@@ -8,6 +8,8 @@
 namespace torv {
 
 enum class OutputMode { Human, Json, Ndjson };
+// The `--output` values, in enumerator order.
+inline constexpr std::string_view kOutputModeNames[] = {"human", "json", "ndjson"};
 
 // Agent mode: TORV_AGENT_MODE (trimmed, ASCII lower-cased) is 1/on/yes/true,
 // or else standard output is not a terminal. Computed afresh at every call.

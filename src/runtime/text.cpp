@@ -1,84 +1,6 @@
 #include "runtime/text.hpp"
 
-#include <cstdint>
-
 namespace torv {
-namespace {
-
-// Length of the valid UTF-8 sequence at `pos`, or the length of its maximal
-// invalid prefix as a negative number (at least -1).
-int utf8_sequence_at(std::string_view s, std::size_t pos) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  const unsigned char lead = byte(pos);
-  if (lead < 0x80) return 1;
-  int need = 0;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    need = 1;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    need = 2;
-    if (lead == 0xE0) lo = 0xA0;
-    if (lead == 0xED) hi = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    need = 3;
-    if (lead == 0xF0) lo = 0x90;
-    if (lead == 0xF4) hi = 0x8F;
-  } else {
-    return -1;
-  }
-  for (int i = 1; i <= need; ++i) {
-    if (pos + i >= s.size()) return -i;
-    const unsigned char c = byte(pos + i);
-    if (c < lo || c > hi) return -i;
-    lo = 0x80;
-    hi = 0xBF;
-  }
-  return need + 1;
-}
-
-char32_t decode_at(std::string_view s, std::size_t pos, int len) {
-  const auto b = [&](int i) { return static_cast<char32_t>(static_cast<unsigned char>(s[pos + i])); };
-  switch (len) {
-    case 1: return b(0);
-    case 2: return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
-    case 3: return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
-    default: return ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
-  }
-}
-
-}  // namespace
-
-std::optional<Utf8Char> decode_utf8_at(std::string_view text, std::size_t pos) {
-  if (pos >= text.size()) return std::nullopt;
-  const int len = utf8_sequence_at(text, pos);
-  if (len < 0) return std::nullopt;
-  return Utf8Char{decode_at(text, pos, len), static_cast<std::size_t>(len)};
-}
-
-bool is_valid_utf8(std::string_view bytes) {
-  for (std::size_t pos = 0; pos < bytes.size();) {
-    const int len = utf8_sequence_at(bytes, pos);
-    if (len < 0) return false;
-    pos += static_cast<std::size_t>(len);
-  }
-  return true;
-}
-
-std::string lossy_utf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  for (std::size_t pos = 0; pos < bytes.size();) {
-    const int len = utf8_sequence_at(bytes, pos);
-    if (len > 0) {
-      out.append(bytes.substr(pos, static_cast<std::size_t>(len)));
-      pos += static_cast<std::size_t>(len);
-    } else {
-      out.append("\xEF\xBF\xBD");
-      pos += static_cast<std::size_t>(-len);
-    }
-  }
-  return out;
-}
 
 bool is_unicode_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
@@ -90,20 +12,32 @@ std::string_view trim_unicode(std::string_view text) {
   // Leading edge: walk forward over white space characters.
   std::size_t start = 0;
   while (start < text.size()) {
-    const int len = utf8_sequence_at(text, start);
-    if (len < 0 || !is_unicode_white_space(decode_at(text, start, len))) break;
-    start += static_cast<std::size_t>(len);
+    const auto c = decode_utf8_at(text, start);
+    if (!c || !is_unicode_white_space(c->code_point)) break;
+    start += c->length;
   }
   // Trailing edge: step back to the start of each character.
   std::size_t end = text.size();
   while (end > start) {
     std::size_t begin = end - 1;
     while (begin > start && (static_cast<unsigned char>(text[begin]) & 0xC0) == 0x80 && end - begin < 4) --begin;
-    const int len = utf8_sequence_at(text, begin);
-    if (len < 0 || begin + static_cast<std::size_t>(len) != end || !is_unicode_white_space(decode_at(text, begin, len))) break;
+    const auto c = decode_utf8_at(text, begin);
+    if (!c || begin + c->length != end || !is_unicode_white_space(c->code_point)) break;
     end = begin;
   }
   return text.substr(start, end - start);
+}
+
+std::string ascii_lowered(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = ascii_lower(c);
+  return out;
+}
+
+std::string ascii_uppered(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = ascii_upper(c);
+  return out;
 }
 
 }  // namespace torv

@@ -1,25 +1,13 @@
 #pragma once
-// Text helpers shared by every module: UTF-8 validation and lossy decoding,
-// trimming by the Unicode White_Space property.
-#include <cstddef>
-#include <optional>
+// Text helpers shared by every module: UTF-8 validation and lossy decoding
+// (from json/utf8.hpp), trimming by the Unicode White_Space property, and
+// ASCII case mapping.
 #include <string>
 #include <string_view>
 
+#include "json/utf8.hpp"
+
 namespace torv {
-
-bool is_valid_utf8(std::string_view bytes);
-
-// The character that starts at `pos`: its code point and length in bytes;
-// none when the bytes there are not valid UTF-8.
-struct Utf8Char {
-  char32_t code_point;
-  std::size_t length;
-};
-std::optional<Utf8Char> decode_utf8_at(std::string_view text, std::size_t pos);
-
-// Every maximal invalid subsequence becomes one U+FFFD.
-std::string lossy_utf8(std::string_view bytes);
 
 bool is_unicode_white_space(char32_t c);
 
@@ -27,5 +15,11 @@ bool is_unicode_white_space(char32_t c);
 // Works on UTF-8; invalid bytes count as non-space.
 std::string_view trim_unicode(std::string_view text);
 inline std::string trimmed(std::string_view text) { return std::string(trim_unicode(text)); }
+
+// ASCII letters mapped to the other case; every other byte unchanged.
+constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+std::string ascii_lowered(std::string_view text);
+std::string ascii_uppered(std::string_view text);
 
 }  // namespace torv

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "runtime/text.hpp"
+
 // libcurl is opened with dlopen when a client is built: linking it would make
 // the dynamic loader map it and its thirty-odd libraries at every start, also
 // for `version`, help and parse errors. Only its types and constants come from
@@ -136,8 +138,6 @@ struct ClientEnvironment {
 
 // ---------------------------------------------------------------------------
 // Checks made before anything is sent.
-
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;

@@ -63,11 +63,7 @@ std::optional<std::string> extension_of(std::string_view path) {
   if (dot == std::string_view::npos || dot == 0 || dot + 1 == name->size()) return std::nullopt;
   const std::string_view extension = name->substr(dot + 1);
   if (!is_valid_utf8(extension)) return std::nullopt;
-  std::string lower(extension);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
+  return ascii_lowered(extension);
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ class AuthCommandTest : public ::testing::Test {
     auto cli = parse_cli(argv);
     EXPECT_TRUE(cli.has_value()) << (cli ? "" : cli.error().text);
     if (!cli) return std::unexpected(CliError::usage("parse failed"));
-    return render_auth_command(*cli, std::get<Commands::Auth>(cli->command.choice).command);
+    return run_auth(*cli, std::get<Commands::Auth>(cli->command.choice).command);
   }
   Json run_json(std::vector<std::string> args) const {
     auto out = run(std::move(args));

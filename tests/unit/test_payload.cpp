@@ -98,10 +98,10 @@ TEST(Payload, InsertOptionalStringAndTags) {
   insert_optional_string(body, "title", std::string(" new "));
   EXPECT_EQ(body["title"], "new");
 
-  insert_string_array(body, {});
+  insert_tags(body, {});
   EXPECT_FALSE(body.contains("tags"));
   body["tags"] = "replaced";
-  insert_string_array(body, {"b", "a"});
+  insert_tags(body, {"b", "a"});
   EXPECT_EQ(body["tags"], (Json{"b", "a"}));
 }
 
