@@ -1,19 +1,17 @@
 #include "commands/auth.hpp"
 
-#include <chrono>
-#include <cstdint>
-#include <cstdlib>
 #include <optional>
 #include <span>
 #include <string_view>
 
+#include "commands/remote_context.hpp"
 #include "json/json.hpp"
 #include "output/render.hpp"
 #include "output/version.hpp"
 #include "runtime/config.hpp"
-#include "runtime/settings.hpp"
-#include "runtime/text.hpp"
 #include "runtime/overloaded.hpp"
+#include "runtime/service_settings.hpp"
+#include "runtime/settings.hpp"
 
 namespace torv {
 namespace {
@@ -29,20 +27,6 @@ constexpr std::string_view kClientIdVariables[] = {"TORV_AUTH0_CLIENT_ID", "AUTH
                                                    "AUTH0_CLIENT_ID"};
 constexpr std::string_view kAudienceVariables[] = {"TORV_AUTH0_AUDIENCE", "AUTH0_AUDIENCE",
                                                    "NEXT_PUBLIC_AUTH0_AUDIENCE"};
-constexpr std::string_view kTokenVariables[] = {"TORV_API_KEY", "AUTH0_ACCESS_TOKEN"};
-
-// A variable counts when it is set, valid UTF-8 and not empty; it is not trimmed.
-std::optional<std::string> env_value(std::string_view name) {
-  const char* raw = std::getenv(std::string(name).c_str());
-  if (raw == nullptr || *raw == '\0' || !is_valid_utf8(raw)) return std::nullopt;
-  return std::string(raw);
-}
-
-std::optional<std::string> first_env_value(std::span<const std::string_view> names) {
-  for (const auto name : names)
-    if (auto value = env_value(name)) return value;
-  return std::nullopt;
-}
 
 // One identity provider setting: the option (when it has one) counts whenever
 // given, then the variables, then the stored value whenever present, then the
@@ -62,57 +46,22 @@ std::optional<std::string> stored_setting(const ProfileConfig* profile,
   return (*profile->auth_settings).*member;
 }
 
-// The --api-url value, except that the built-in default gives way to the
-// profile's api_url.
-std::string resolve_api_url(const Cli& cli, const ProfileConfig* profile) {
-  if (cli.api_url == kDefaultApiUrl && profile != nullptr && profile->api_url) return *profile->api_url;
-  return cli.api_url;
-}
-
-// --velt-id whenever given (even empty), else the profile's velt_id.
-std::optional<std::string> resolve_velt_id(const Cli& cli, const ProfileConfig* profile) {
-  if (cli.velt_id) return cli.velt_id;
-  if (profile != nullptr) return profile->velt_id;
-  return std::nullopt;
-}
-
-std::int64_t now_seconds() {
-  const auto seconds =
-      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-  return seconds < 0 ? 0 : static_cast<std::int64_t>(seconds);
-}
-
 template <class T>
 OrderedJson optional_json(const std::optional<T>& value) {
   return value ? OrderedJson(*value) : OrderedJson(nullptr);
 }
 
-struct LoadedConfig {
-  std::string path;
-  ConfigFile file;
-  std::string profile_name;
-};
-
-Result<LoadedConfig> load_config(const Cli& cli) {
-  LoadedConfig loaded;
-  loaded.path = expand_tilde(cli.config);
-  auto file = ConfigFile::load(loaded.path);
-  if (!file) return std::unexpected(file.error());
-  loaded.file = std::move(*file);
-  loaded.profile_name = selected_profile_name(cli.profile, loaded.file);
-  return loaded;
-}
-
 Result<std::string> login(const Cli& cli, const AuthLoginArgs& args) {
   if (!args.access_token) return std::unexpected(CliError(std::string(kDeviceFlowMessage), exit_status::kUnsupportedLogin));
-  auto loaded = load_config(cli);
+  const GlobalSettings globals = global_settings(cli);
+  auto loaded = load_selected_config(globals);
   if (!loaded) return std::unexpected(loaded.error());
   ConfigFile& config = loaded->file;
   config.active_profile = loaded->profile_name;
   ProfileConfig& profile = config.profiles[loaded->profile_name];
 
-  const std::string api_url = resolve_api_url(cli, &profile);
-  const std::optional<std::string> velt_id = resolve_velt_id(cli, &profile);
+  const std::string api_url = resolve_api_url(globals, &profile);
+  const std::optional<std::string> velt_id = resolve_velt_id(globals, &profile);
   AuthSettings settings;
   settings.domain = resolve_setting(args.auth_domain, kDomainVariables, stored_setting(&profile, &AuthSettings::domain),
                                     kDefaultAuthDomain);
@@ -151,7 +100,7 @@ Result<std::string> login(const Cli& cli, const AuthLoginArgs& args) {
 }
 
 Result<std::string> logout(const Cli& cli) {
-  auto loaded = load_config(cli);
+  auto loaded = load_selected_config(global_settings(cli));
   if (!loaded) return std::unexpected(loaded.error());
   auto entry = loaded->file.profiles.find(loaded->profile_name);
   if (entry != loaded->file.profiles.end()) {
@@ -174,24 +123,24 @@ Result<std::string> logout(const Cli& cli) {
 }
 
 Result<std::string> status(const Cli& cli) {
-  auto loaded = load_config(cli);
+  const GlobalSettings globals = global_settings(cli);
+  auto loaded = load_selected_config(globals);
   if (!loaded) return std::unexpected(loaded.error());
-  const ProfileConfig* profile = find_profile(loaded->file, loaded->profile_name);
-  const AuthConfig* stored = profile != nullptr && profile->auth ? &*profile->auth : nullptr;
+  const ProfileConfig* profile = loaded->profile();
 
-  // Where a service command would find its token; a stored one counts even
-  // when empty, and only a stored one can be expired.
-  const bool given = (cli.token && !cli.token->empty()) || first_env_value(kTokenVariables).has_value();
-  const bool present = given || (stored != nullptr && stored->access_token.has_value());
-  const bool expired = !given && stored != nullptr && stored->expires_at && *stored->expires_at <= now_seconds();
+  // The token a service request would carry. A stored one counts here even
+  // when empty, which a request refuses; only a stored one can be expired.
+  const TokenChoice token = choose_token(globals, profile);
+  const bool present = token.token.has_value();
+  const bool expired = token.expired(unix_seconds_now());
   const bool authenticated = present && !expired;
 
   const std::string audience = resolve_setting(std::nullopt, kAudienceVariables,
                                                stored_setting(profile, &AuthSettings::audience), kDefaultAuthAudience);
   const std::string domain = resolve_setting(std::nullopt, kDomainVariables,
                                              stored_setting(profile, &AuthSettings::domain), kDefaultAuthDomain);
-  const std::string api_url = resolve_api_url(cli, profile);
-  const std::optional<std::string> velt_id = resolve_velt_id(cli, profile);
+  const std::string api_url = resolve_api_url(globals, profile);
+  const std::optional<std::string> velt_id = resolve_velt_id(globals, profile);
 
   OrderedJson fields = OrderedJson::object();
   fields["authenticated"] = authenticated;
@@ -209,7 +158,7 @@ Result<std::string> status(const Cli& cli) {
   std::string human;
   if (authenticated) human = "Authenticated for " + api_url + (velt_id ? " with velt " + *velt_id : "") + "\n";
   else if (present) human = "Access token is present but expired.\n";
-  else human = "Not authenticated. Use `torv auth login --access-token <token>` or set TORV_TOKEN.\n";
+  else human = std::string(kNotAuthenticatedMessage) + "\n";
   return render_fixed_order_record(cli.effective_output(), "auth.status", fields, std::move(human));
 }
 

@@ -1,6 +1,6 @@
 #include "commands/briefs.hpp"
 
-#include "commands/branch.hpp"
+#include "commands/request.hpp"
 #include "commands/payload.hpp"
 #include "runtime/overloaded.hpp"
 

@@ -1,8 +1,8 @@
 #include "commands/calendar.hpp"
 
-#include "commands/branch.hpp"
+#include "commands/request.hpp"
 #include "runtime/config.hpp"
-#include "runtime/remote_context.hpp"
+#include "commands/remote_context.hpp"
 #include "runtime/text.hpp"
 #include "transport/json_transport.hpp"
 #include "runtime/overloaded.hpp"
@@ -31,7 +31,7 @@ Result<std::string> get_event(const Cli& cli, const StatusGetArgs& args) {
 Result<Json> put_events(const Cli& cli, const CalendarEventUpsertArgs& args) {
   auto payload = read_upsert_payload(expand_tilde(args.file));
   if (!payload) return std::unexpected(payload.error());
-  auto context = remote_context_with_timeout(cli, /*velt_required=*/true, 30);
+  auto context = remote_context_with_timeout(cli, /*velt_required=*/true, kRequestTimeoutSeconds);
   if (!context) return std::unexpected(context.error());
   if (!payload->contains("velt_id")) (*payload)["velt_id"] = context->velt_id.value_or("");
   return send_json_request(*context, json_request(*context, "PUT", kEventsPath, &*payload));

@@ -2,12 +2,11 @@
 
 #include <sys/stat.h>
 
-#include "commands/branch.hpp"
+#include "commands/request.hpp"
 #include "commands/payload.hpp"
 #include "output/receipt.hpp"
-#include "output/remote_status.hpp"
 #include "runtime/config.hpp"
-#include "runtime/remote_context.hpp"
+#include "commands/remote_context.hpp"
 #include "runtime/text.hpp"
 #include "transport/json_transport.hpp"
 #include "transport/multipart.hpp"
@@ -15,8 +14,6 @@
 
 namespace torv {
 namespace {
-
-constexpr int kCaptureTimeoutSeconds = 30;
 
 // What a capture sent and what the service answered. The context, and for
 // a file its bytes, are released before the receipt is rendered.
@@ -28,7 +25,7 @@ struct CaptureExchange {
 // The context comes first: without a token or a velt id the text is not
 // looked at.
 Result<CaptureExchange> send_capture_text(const Cli& cli, const CaptureTextArgs& args) {
-  auto context = remote_context_with_timeout(cli, /*velt_required=*/true, kCaptureTimeoutSeconds);
+  auto context = remote_context_with_timeout(cli, /*velt_required=*/true, kRequestTimeoutSeconds);
   if (!context) return std::unexpected(context.error());
   const std::string text = joined_words(args.text);
   if (auto ok = require(!text.empty(), "capture text requires non-empty text."); !ok)
@@ -49,7 +46,7 @@ Result<CaptureExchange> send_capture_text(const Cli& cli, const CaptureTextArgs&
 }
 
 Result<CaptureExchange> send_capture_file(const Cli& cli, const CaptureFileArgs& args) {
-  auto context = remote_context_with_timeout(cli, /*velt_required=*/true, kCaptureTimeoutSeconds);
+  auto context = remote_context_with_timeout(cli, /*velt_required=*/true, kRequestTimeoutSeconds);
   if (!context) return std::unexpected(context.error());
   const std::string path = expand_tilde(args.path);
   auto file = read_capture_file(path);
@@ -79,8 +76,9 @@ Result<std::string> render_receipt(const Cli& cli, std::string_view label, Resul
 }
 
 Result<std::string> capture_status(const Cli& cli, const StatusGetArgs& args) {
-  return render_remote_status(cli, "capture.status", StatusKind::Capture, id_path("/api/cli/capture/status/", args.id),
-                              id_path("/v1/captures/", args.id, "/status"));
+  return get_status_and_render(cli, "capture.status", StatusKind::Capture,
+                               id_path("/api/cli/capture/status/", args.id),
+                               id_path("/v1/captures/", args.id, "/status"));
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <utility>
 #include <variant>
 
-#include "commands/branch.hpp"
+#include "commands/request.hpp"
 #include "commands/payload.hpp"
 #include "runtime/overloaded.hpp"
 

@@ -1,7 +1,6 @@
 #include "commands/jobs.hpp"
 
-#include "commands/branch.hpp"
-#include "output/remote_status.hpp"
+#include "commands/request.hpp"
 
 namespace torv {
 
@@ -9,8 +8,8 @@ Result<std::string> run_jobs(const Cli& cli, const JobCommands& command) {
   return std::visit(
       [&](const JobCommands::Get& get) {
         const std::string& id = get.args.id;
-        return render_remote_status(cli, "jobs.get", StatusKind::Job, id_path("/api/cli/jobs/", id),
-                                    id_path("/v1/jobs/", id));
+        return get_status_and_render(cli, "jobs.get", StatusKind::Job, id_path("/api/cli/jobs/", id),
+                                     id_path("/v1/jobs/", id));
       },
       command.choice);
 }

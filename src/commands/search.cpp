@@ -3,8 +3,9 @@
 #include <cstddef>
 #include <vector>
 
-#include "commands/branch.hpp"
+#include "commands/request.hpp"
 #include "commands/payload.hpp"
+#include "commands/remote_context.hpp"
 #include "json/json.hpp"
 #include "output/records.hpp"
 #include "output/render.hpp"
@@ -13,9 +14,6 @@
 
 namespace torv {
 namespace {
-
-constexpr int kSearchTimeoutSeconds = 30;
-constexpr int kAskTimeoutSeconds = 90;
 
 // The reply's member `key`, or null when the reply is no object or lacks it.
 const Json& member_or_null(const Json& reply, std::string_view key) {
@@ -30,6 +28,14 @@ std::vector<Json> array_member(const Json& reply, std::string_view key) {
   const Json& member = member_or_null(reply, key);
   if (!member.is_array()) return {};
   return std::vector<Json>(member.begin(), member.end());
+}
+
+// One POST by the fallback rule in a context of its own (velt id required).
+Result<Json> post_with_fallback(const Cli& cli, std::string_view primary, const Json& body, std::string_view fallback,
+                                int timeout_seconds) {
+  auto context = remote_context_with_timeout(cli, /*velt_required=*/true, timeout_seconds);
+  if (!context) return std::unexpected(std::move(context.error()));
+  return post_cli_json_with_fallback(*context, primary, body, fallback);
 }
 
 Json search_body(const std::string& query, std::uint64_t top_k, const SearchOutputFilters& filters) {
@@ -73,8 +79,8 @@ Result<std::string> run_search(const Cli& cli, const SearchArgs& args) {
   out.filters.date_from = non_empty_string(args.date_from);
   out.filters.date_to = non_empty_string(args.date_to);
 
-  auto reply = post_cli_json_with_fallback(cli, "/api/cli/search", search_body(query, args.top_k, out.filters),
-                                           "/v1/search", kSearchTimeoutSeconds);
+  auto reply = post_with_fallback(cli, "/api/cli/search", search_body(query, args.top_k, out.filters), "/v1/search",
+                                  kRequestTimeoutSeconds);
   if (!reply) return std::unexpected(std::move(reply.error()));
 
   const std::vector<Json> hits = array_member(*reply, "results");
@@ -88,7 +94,7 @@ Result<std::string> run_ask(const Cli& cli, const AskArgs& args) {
   if (auto ok = require(!question.empty(), "Question cannot be empty."); !ok) return std::unexpected(ok.error());
 
   const Json body = {{"question", question}, {"stream", false}};
-  auto reply = post_cli_json_with_fallback(cli, "/api/cli/ask", body, "/v1/ask", kAskTimeoutSeconds);
+  auto reply = post_with_fallback(cli, "/api/cli/ask", body, "/v1/ask", kAskTimeoutSeconds);
   if (!reply) return std::unexpected(std::move(reply.error()));
 
   AskOutput out;

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <utility>
 
-#include "commands/branch.hpp"
+#include "commands/request.hpp"
 #include "commands/payload.hpp"
 #include "runtime/config.hpp"
 #include "runtime/input_file.hpp"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "commands/branch.hpp"
+#include "commands/request.hpp"
 #include "commands/payload.hpp"
 #include "runtime/overloaded.hpp"
 

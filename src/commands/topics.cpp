@@ -4,18 +4,16 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/branch.hpp"
+#include "commands/request.hpp"
 #include "commands/payload.hpp"
 #include "output/render.hpp"
 #include "output/value_text.hpp"
-#include "runtime/remote_context.hpp"
+#include "commands/remote_context.hpp"
 #include "transport/json_transport.hpp"
 #include "runtime/overloaded.hpp"
 
 namespace torv {
 namespace {
-
-constexpr int kTimeoutSeconds = 30;
 
 // The checked topic selection shared by both commands.
 struct TopicSelection {
@@ -45,7 +43,7 @@ Json selection_body(const TopicSelection& selection) {
 
 // The context (velt id required), then one POST; no fallback path.
 Result<Json> post_topics(const Cli& cli, std::string_view path, const Json& body) {
-  auto context = remote_context_with_timeout(cli, true, kTimeoutSeconds);
+  auto context = remote_context_with_timeout(cli, /*velt_required=*/true, kRequestTimeoutSeconds);
   if (!context) return std::unexpected(std::move(context.error()));
   return post_json(*context, path, body);
 }

@@ -9,8 +9,6 @@
 namespace torv {
 namespace {
 
-constexpr int kDefaultTimeoutSeconds = 30;
-
 // The first of detail, error, message and error.message that is a string.
 std::optional<std::string> error_message_of(const Json& body) {
   if (!body.is_object()) return std::nullopt;
@@ -26,11 +24,9 @@ std::optional<std::string> error_message_of(const Json& body) {
   return std::nullopt;
 }
 
-Result<Json> send_with_body(const GlobalOptions& cli, std::string_view method, std::string_view path, Json body) {
-  auto ctx = remote_context_with_timeout(cli, true, kDefaultTimeoutSeconds);
-  if (!ctx) return std::unexpected(ctx.error());
-  add_velt_id(*ctx, body);
-  return send_json_request(*ctx, json_request(*ctx, method, path, &body));
+Result<Json> send_with_body(const RemoteContext& ctx, std::string_view method, std::string_view path, Json body) {
+  add_velt_id(ctx, body);
+  return send_json_request(ctx, json_request(ctx, method, path, &body));
 }
 
 }  // namespace
@@ -113,28 +109,24 @@ void add_velt_id(const RemoteContext& ctx, Json& body) {
   body["velt_id"] = *ctx.velt_id;
 }
 
-Result<Json> get_assistant_json(const GlobalOptions& cli, std::string_view path, const QueryPairs& pairs) {
-  auto ctx = remote_context_with_timeout(cli, true, kDefaultTimeoutSeconds);
-  if (!ctx) return std::unexpected(ctx.error());
+Result<Json> get_assistant_json(const RemoteContext& ctx, std::string_view path, const QueryPairs& pairs) {
   std::string path_and_query(path);
   const std::string query = build_query_string(pairs);
   if (!query.empty()) path_and_query += "?" + query;
-  return get_json(*ctx, path_and_query);
+  return get_json(ctx, path_and_query);
 }
 
-Result<Json> post_assistant_json(const GlobalOptions& cli, std::string_view path, Json body) {
-  return send_with_body(cli, "POST", path, std::move(body));
+Result<Json> post_assistant_json(const RemoteContext& ctx, std::string_view path, Json body) {
+  return send_with_body(ctx, "POST", path, std::move(body));
 }
 
-Result<Json> patch_assistant_json(const GlobalOptions& cli, std::string_view path, Json body) {
-  return send_with_body(cli, "PATCH", path, std::move(body));
+Result<Json> patch_assistant_json(const RemoteContext& ctx, std::string_view path, Json body) {
+  return send_with_body(ctx, "PATCH", path, std::move(body));
 }
 
-Result<Json> post_cli_json_with_fallback(const GlobalOptions& cli, std::string_view primary, const Json& body,
-                                         std::string_view fallback, int timeout_seconds) {
-  auto ctx = remote_context_with_timeout(cli, true, timeout_seconds);
-  if (!ctx) return std::unexpected(ctx.error());
-  return with_fallback(primary, fallback, [&](std::string_view path) { return post_json(*ctx, path, body); });
+Result<Json> post_cli_json_with_fallback(const RemoteContext& ctx, std::string_view primary, const Json& body,
+                                         std::string_view fallback) {
+  return with_fallback(primary, fallback, [&](std::string_view path) { return post_json(ctx, path, body); });
 }
 
 }  // namespace torv

@@ -8,12 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/global_options.hpp"
 #include "json/json.hpp"
 #include "runtime/cli_error.hpp"
-#include "runtime/remote_context.hpp"
 #include "transport/http_client.hpp"
 #include "transport/query.hpp"
+#include "transport/remote_context.hpp"
 
 namespace torv {
 
@@ -43,12 +42,14 @@ Result<Json> post_json(const RemoteContext& ctx, std::string_view path, const Js
 Result<Json> with_fallback(std::string_view primary, std::string_view fallback,
                            const std::function<Result<Json>(std::string_view path)>& send);
 
-// Operations that build their own context (velt id required).
-Result<Json> get_assistant_json(const GlobalOptions& cli, std::string_view path, const QueryPairs& pairs);
-Result<Json> post_assistant_json(const GlobalOptions& cli, std::string_view path, Json body);
-Result<Json> patch_assistant_json(const GlobalOptions& cli, std::string_view path, Json body);
-Result<Json> post_cli_json_with_fallback(const GlobalOptions& cli, std::string_view primary, const Json& body,
-                                         std::string_view fallback, int timeout_seconds);
+// GET with the query string appended only when there are pairs.
+Result<Json> get_assistant_json(const RemoteContext& ctx, std::string_view path, const QueryPairs& pairs);
+// POST and PATCH of an object body with the context's velt id added (add_velt_id).
+Result<Json> post_assistant_json(const RemoteContext& ctx, std::string_view path, Json body);
+Result<Json> patch_assistant_json(const RemoteContext& ctx, std::string_view path, Json body);
+// POST of the body unchanged to `primary`, then to `fallback` by the fallback rule.
+Result<Json> post_cli_json_with_fallback(const RemoteContext& ctx, std::string_view primary, const Json& body,
+                                         std::string_view fallback);
 
 // Inserts "velt_id" into an object body that has no such key, when the
 // context has a non-empty velt id.

@@ -9,7 +9,7 @@
 
 #include "json/json.hpp"
 #include "runtime/cli_error.hpp"
-#include "runtime/remote_context.hpp"
+#include "transport/remote_context.hpp"
 
 namespace torv {
 

@@ -1,10 +1,13 @@
 // The remote context: configuration, profile, token, velt id and api URL, in
-// their order of failure; and the operations that build their own context.
+// their order of failure; the requests made in a context; and the command
+// layer's request steps, which build the context before anything is sent.
 #include <gtest/gtest.h>
 
 #include <chrono>
 
-#include "runtime/remote_context.hpp"
+#include "cli/global_options.hpp"
+#include "commands/remote_context.hpp"
+#include "commands/request.hpp"
 #include "runtime/settings.hpp"
 #include "support.hpp"
 #include "transport/json_transport.hpp"
@@ -196,7 +199,7 @@ TEST_F(RemoteContextTest, ConfigPathGoesThroughTildeExpansion) {
 }
 
 // ---------------------------------------------------------------------------
-// Operations that build their own context
+// Requests in a context
 
 class AssistantOperations : public RemoteContextTest {
  protected:
@@ -212,16 +215,19 @@ class AssistantOperations : public RemoteContextTest {
     cli.velt_id = std::move(velt);
     return cli;
   }
+  RemoteContext service_context() const {
+    return remote_context_with_timeout(service_options(), true, kRequestTimeoutSeconds).value();
+  }
   std::unique_ptr<FakeService> service_;
 };
 
 TEST_F(AssistantOperations, GetAppendsTheQueryStringOnlyWhenThereArePairs) {
   service_->set_script(Json::array({ok_rule_json()}));
   QueryPairs pairs;
-  ASSERT_TRUE(get_assistant_json(service_options(), "/api/cli/tasks", pairs));
+  ASSERT_TRUE(get_assistant_json(service_context(), "/api/cli/tasks", pairs));
   push_query(pairs, "status", "open");
   push_query_values(pairs, "tags", {"a b", "c"});
-  ASSERT_TRUE(get_assistant_json(service_options(), "/api/cli/tasks", pairs));
+  ASSERT_TRUE(get_assistant_json(service_context(), "/api/cli/tasks", pairs));
   const auto requests = service_->requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[0]["target"], "/api/cli/tasks");
@@ -240,8 +246,8 @@ TEST_F(AssistantOperations, PostAndPatchAddTheVeltIdOnlyWhenTheBodyLacksIt) {
       {Json::array({1}), "[1]"},
   };
   for (const auto& c : cases) {
-    ASSERT_TRUE(post_assistant_json(service_options(), "/api/cli/tasks", c.body));
-    ASSERT_TRUE(patch_assistant_json(service_options(), "/api/cli/tasks/T-1", c.body));
+    ASSERT_TRUE(post_assistant_json(service_context(), "/api/cli/tasks", c.body));
+    ASSERT_TRUE(patch_assistant_json(service_context(), "/api/cli/tasks/T-1", c.body));
   }
   const auto requests = service_->requests();
   ASSERT_EQ(requests.size(), 8u);
@@ -254,8 +260,8 @@ TEST_F(AssistantOperations, PostAndPatchAddTheVeltIdOnlyWhenTheBodyLacksIt) {
 TEST_F(AssistantOperations, CliJsonFallbackSendsTheBodyUnchangedTwice) {
   service_->set_script(Json::parse(R"([{"path": "/api/cli/search", "status": 405},
                                        {"path": "/v1/search", "body_json": {"results": []}}])"));
-  const auto reply = post_cli_json_with_fallback(service_options(), "/api/cli/search", Json{{"query", "q"}},
-                                                 "/v1/search", 30);
+  const auto reply =
+      post_cli_json_with_fallback(service_context(), "/api/cli/search", Json{{"query", "q"}}, "/v1/search");
   ASSERT_TRUE(reply) << reply.error().message();
   EXPECT_EQ(*reply, (Json{{"results", Json::array()}}));
   const auto requests = service_->requests();
@@ -265,12 +271,13 @@ TEST_F(AssistantOperations, CliJsonFallbackSendsTheBodyUnchangedTwice) {
 }
 
 TEST_F(AssistantOperations, ContextErrorsComeBackBeforeAnythingIsSent) {
-  const auto missing_velt = post_assistant_json(service_options(std::nullopt), "/api/cli/tasks", Json::object());
+  const OutputName name{"tasks.create", "Task"};
+  const auto missing_velt = post_and_render(service_options(std::nullopt), name, "/api/cli/tasks", Json::object());
   ASSERT_FALSE(missing_velt);
   EXPECT_EQ(missing_velt.error().message(), kMissingVelt);
   GlobalOptions no_token = service_options();
   no_token.token.reset();
-  const auto not_authenticated = get_assistant_json(no_token, "/api/cli/tasks", {});
+  const auto not_authenticated = get_and_render(no_token, name, "/api/cli/tasks", {});
   ASSERT_FALSE(not_authenticated);
   EXPECT_EQ(not_authenticated.error().exit_code(), 4);
   EXPECT_TRUE(service_->requests().empty());

@@ -1,0 +1,101 @@
+#include "commands/request.hpp"
+
+#include "cli/global_options.hpp"
+#include "commands/payload.hpp"
+#include "commands/remote_context.hpp"
+#include "output/render.hpp"
+#include "runtime/text.hpp"
+#include "transport/json_transport.hpp"
+
+namespace torv {
+
+void push_optional_query(QueryPairs& pairs, std::string_view key, const std::optional<std::string>& value) {
+  if (!value) return;
+  std::string text = trimmed(*value);
+  if (!text.empty()) push_query(pairs, std::string(key), std::move(text));
+}
+
+void push_required_query(QueryPairs& pairs, std::string_view key, std::string value) {
+  push_query(pairs, std::string(key), std::move(value));
+}
+
+void push_count_query(QueryPairs& pairs, std::string_view key, std::uint64_t value) {
+  push_query(pairs, std::string(key), std::to_string(value));
+}
+
+void push_flag_query(QueryPairs& pairs, std::string_view key, bool flag) {
+  if (flag) push_query(pairs, std::string(key), "true");
+}
+
+void push_repeated_query(QueryPairs& pairs, std::string_view key, const std::vector<std::string>& values) {
+  push_query_values(pairs, std::string(key), collect_repeated_values(values));
+}
+
+void push_tags_query(QueryPairs& pairs, const std::vector<std::string>& values) {
+  push_query_values(pairs, "tags", normalize_tags(values));
+}
+
+std::string id_path(std::string_view prefix, std::string_view id, std::string_view suffix) {
+  std::string path(prefix);
+  path += encode_path_segment(id);
+  path += suffix;
+  return path;
+}
+
+Result<std::string> render_reply(const GlobalOptions& cli, OutputName name, const Json& reply) {
+  return render_assistant_value(cli.effective_output(), name.label, name.title, reply);
+}
+
+namespace {
+
+Result<std::string> render_result(const GlobalOptions& cli, OutputName name, Result<Json> reply) {
+  if (!reply) return std::unexpected(std::move(reply.error()));
+  return render_reply(cli, name, *reply);
+}
+
+// Builds the context (velt id required) and hands it to `send`; the context
+// lives for this request only.
+template <class Send>
+Result<Json> with_context(const GlobalOptions& cli, Send send) {
+  auto context = remote_context_with_timeout(cli, /*velt_required=*/true, kRequestTimeoutSeconds);
+  if (!context) return std::unexpected(context.error());
+  return send(*context);
+}
+
+// The reply of the primary path, or of the fallback path when the primary
+// one is unknown to the service.
+Result<Json> fetch_status(const GlobalOptions& cli, std::string_view primary_path, std::string_view fallback_path) {
+  auto context = remote_context_with_timeout(cli, /*velt_required=*/false, kRequestTimeoutSeconds);
+  if (!context) return std::unexpected(context.error());
+  return with_fallback(primary_path, fallback_path, [&](std::string_view path) { return get_json(*context, path); });
+}
+
+}  // namespace
+
+Result<std::string> get_and_render(const GlobalOptions& cli, OutputName name, std::string_view path,
+                                   const QueryPairs& pairs) {
+  return render_result(cli, name, with_context(cli, [&](const RemoteContext& ctx) {
+                         return get_assistant_json(ctx, path, pairs);
+                       }));
+}
+
+Result<std::string> post_and_render(const GlobalOptions& cli, OutputName name, std::string_view path, Json body) {
+  return render_result(cli, name, with_context(cli, [&](const RemoteContext& ctx) {
+                         return post_assistant_json(ctx, path, std::move(body));
+                       }));
+}
+
+Result<std::string> patch_and_render(const GlobalOptions& cli, OutputName name, std::string_view path, Json body) {
+  return render_result(cli, name, with_context(cli, [&](const RemoteContext& ctx) {
+                         return patch_assistant_json(ctx, path, std::move(body));
+                       }));
+}
+
+Result<std::string> get_status_and_render(const GlobalOptions& cli, std::string_view label, StatusKind kind,
+                                          std::string_view primary_path, std::string_view fallback_path) {
+  auto reply = fetch_status(cli, primary_path, fallback_path);
+  if (!reply) return std::unexpected(reply.error());
+  return render_status_reply(cli.effective_output(), label, kind, *reply);
+}
+
+}  // namespace torv
