@@ -1,5 +1,5 @@
 #pragma once
-// The ten global options of the command line, as the runtime reads them.
+// The ten global options of the command line, as the commands read them.
 #include <optional>
 #include <string>
 

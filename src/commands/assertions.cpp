@@ -2,8 +2,10 @@
 
 #include <utility>
 
-#include "commands/request.hpp"
+#include "cli/assertions.hpp"
+#include "cli/global_options.hpp"
 #include "commands/payload.hpp"
+#include "commands/request.hpp"
 #include "runtime/overloaded.hpp"
 
 namespace torv {
@@ -12,7 +14,7 @@ namespace {
 constexpr std::string_view kAssertionPrefix = "/api/cli/assertions/";
 constexpr OutputName kAssertion{"assertions.get", "Assertion"};
 
-Result<std::string> list_assertions(const Cli& cli, const AssertionListArgs& a) {
+Result<std::string> list_assertions(const GlobalOptions& cli, const AssertionListArgs& a) {
   if (auto ok = require(a.limit != 0, "--limit must be at least 1."); !ok) return std::unexpected(ok.error());
   QueryPairs pairs;
   push_required_query(pairs, "kind", a.kind);
@@ -23,13 +25,13 @@ Result<std::string> list_assertions(const Cli& cli, const AssertionListArgs& a) 
   return get_and_render(cli, {"assertions.list", "Assertions"}, "/api/cli/assertions", pairs);
 }
 
-Result<std::string> post_review(const Cli& cli, std::string_view label, const std::string& id,
+Result<std::string> post_review(const GlobalOptions& cli, std::string_view label, const std::string& id,
                                 std::string_view action, Json body, const AgentWriteArgs& agent) {
   if (auto ok = insert_agent_write_fields(body, agent); !ok) return std::unexpected(ok.error());
   return post_and_render(cli, {label, "Assertion"}, id_path(kAssertionPrefix, id, action), std::move(body));
 }
 
-Result<std::string> confirm_assertion(const Cli& cli, const AssertionConfirmArgs& a) {
+Result<std::string> confirm_assertion(const GlobalOptions& cli, const AssertionConfirmArgs& a) {
   Json body = Json::object();
   insert_optional_string(body, "project_id", a.project_id);
   insert_optional_string(body, "title", a.title);
@@ -40,7 +42,7 @@ Result<std::string> confirm_assertion(const Cli& cli, const AssertionConfirmArgs
   return post_review(cli, "assertions.confirm", a.id, "/confirm", std::move(body), a.agent);
 }
 
-Result<std::string> deny_assertion(const Cli& cli, const AssertionDenyArgs& a) {
+Result<std::string> deny_assertion(const GlobalOptions& cli, const AssertionDenyArgs& a) {
   Json body = Json::object();
   insert_optional_string(body, "reason", a.reason);
   return post_review(cli, "assertions.deny", a.id, "/deny", std::move(body), a.agent);
@@ -48,7 +50,7 @@ Result<std::string> deny_assertion(const Cli& cli, const AssertionDenyArgs& a) {
 
 // `merge` and `attach` differ only in the last path segment; both answer
 // under the merge label.
-Result<std::string> merge_assertion(const Cli& cli, const AssertionMergeArgs& a, std::string_view action) {
+Result<std::string> merge_assertion(const GlobalOptions& cli, const AssertionMergeArgs& a, std::string_view action) {
   Json body = Json::object();
   body["target_project_id"] = a.target_project_id;
   body["merge_mode"] = a.merge_mode;
@@ -60,7 +62,7 @@ Result<std::string> merge_assertion(const Cli& cli, const AssertionMergeArgs& a,
   return post_review(cli, "assertions.merge", a.id, action, std::move(body), a.agent);
 }
 
-Result<std::string> delegate_assertion(const Cli& cli, const AssertionDelegateArgs& a) {
+Result<std::string> delegate_assertion(const GlobalOptions& cli, const AssertionDelegateArgs& a) {
   Json body = Json::object();
   insert_optional_string(body, "to_agent", a.to_agent);
   insert_optional_string(body, "to_user", a.to_user);
@@ -70,7 +72,7 @@ Result<std::string> delegate_assertion(const Cli& cli, const AssertionDelegateAr
 
 }  // namespace
 
-Result<std::string> run_assertions(const Cli& cli, const AssertionCommands& command) {
+Result<std::string> run_assertions(const GlobalOptions& cli, const AssertionCommands& command) {
   using C = AssertionCommands;
   return std::visit(
       Overloaded{

@@ -2,11 +2,13 @@
 // Execution of the `assertions` commands.
 #include <string>
 
-#include "cli/root.hpp"
 #include "runtime/cli_error.hpp"
 
 namespace torv {
 
-Result<std::string> run_assertions(const Cli& cli, const AssertionCommands& command);
+struct GlobalOptions;
+struct AssertionCommands;
+
+Result<std::string> run_assertions(const GlobalOptions& cli, const AssertionCommands& command);
 
 }  // namespace torv

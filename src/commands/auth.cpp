@@ -4,6 +4,8 @@
 #include <span>
 #include <string_view>
 
+#include "cli/auth.hpp"
+#include "cli/global_options.hpp"
 #include "commands/remote_context.hpp"
 #include "json/json.hpp"
 #include "output/render.hpp"
@@ -51,7 +53,7 @@ OrderedJson optional_json(const std::optional<T>& value) {
   return value ? OrderedJson(*value) : OrderedJson(nullptr);
 }
 
-Result<std::string> login(const Cli& cli, const AuthLoginArgs& args) {
+Result<std::string> login(const GlobalOptions& cli, const AuthLoginArgs& args) {
   if (!args.access_token) return std::unexpected(CliError(std::string(kDeviceFlowMessage), exit_status::kUnsupportedLogin));
   const GlobalSettings globals = global_settings(cli);
   auto loaded = load_selected_config(globals);
@@ -99,7 +101,7 @@ Result<std::string> login(const Cli& cli, const AuthLoginArgs& args) {
           "\n");
 }
 
-Result<std::string> logout(const Cli& cli) {
+Result<std::string> logout(const GlobalOptions& cli) {
   auto loaded = load_selected_config(global_settings(cli));
   if (!loaded) return std::unexpected(loaded.error());
   auto entry = loaded->file.profiles.find(loaded->profile_name);
@@ -122,7 +124,7 @@ Result<std::string> logout(const Cli& cli) {
                                    "Logged out.\nOperation ID: " + operation_id + "\n");
 }
 
-Result<std::string> status(const Cli& cli) {
+Result<std::string> status(const GlobalOptions& cli) {
   const GlobalSettings globals = global_settings(cli);
   auto loaded = load_selected_config(globals);
   if (!loaded) return std::unexpected(loaded.error());
@@ -164,7 +166,7 @@ Result<std::string> status(const Cli& cli) {
 
 }  // namespace
 
-Result<std::string> run_auth(const Cli& cli, const AuthCommands& command) {
+Result<std::string> run_auth(const GlobalOptions& cli, const AuthCommands& command) {
   using A = AuthCommands;
   return std::visit(Overloaded{
                         [&](const A::Login& c) { return login(cli, c.args); },

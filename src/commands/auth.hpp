@@ -4,14 +4,16 @@
 // no output ever shows a stored or given token.
 #include <string>
 
-#include "cli/root.hpp"
 #include "runtime/cli_error.hpp"
 
 namespace torv {
 
+struct GlobalOptions;
+struct AuthCommands;
+
 // login stores a token with the identity provider's settings in the chosen
 // profile; logout removes the stored credentials; status reports what a
 // service command would find.
-Result<std::string> run_auth(const Cli& cli, const AuthCommands& command);
+Result<std::string> run_auth(const GlobalOptions& cli, const AuthCommands& command);
 
 }  // namespace torv

@@ -1,18 +1,20 @@
 #include "commands/calendar.hpp"
 
+#include "cli/calendar.hpp"
+#include "cli/global_options.hpp"
+#include "commands/remote_context.hpp"
 #include "commands/request.hpp"
 #include "runtime/config.hpp"
-#include "commands/remote_context.hpp"
+#include "runtime/overloaded.hpp"
 #include "runtime/text.hpp"
 #include "transport/json_transport.hpp"
-#include "runtime/overloaded.hpp"
 
 namespace torv {
 namespace {
 
 constexpr std::string_view kEventsPath = "/api/cli/calendar/events";
 
-Result<std::string> list_events(const Cli& cli, const CalendarEventListArgs& args) {
+Result<std::string> list_events(const GlobalOptions& cli, const CalendarEventListArgs& args) {
   QueryPairs pairs;
   push_required_query(pairs, "from", args.from_ts);
   push_required_query(pairs, "to", args.to_ts);
@@ -21,14 +23,14 @@ Result<std::string> list_events(const Cli& cli, const CalendarEventListArgs& arg
   return get_and_render(cli, {"calendar.events.list", "Events"}, kEventsPath, pairs);
 }
 
-Result<std::string> get_event(const Cli& cli, const StatusGetArgs& args) {
+Result<std::string> get_event(const GlobalOptions& cli, const StatusGetArgs& args) {
   return get_and_render(cli, {"calendar.events.get", "Event"}, id_path("/api/cli/calendar/events/", args.id), {});
 }
 
 // The document is read and parsed before the context, so a bad file is
 // reported before a missing token; the PUT is built here with the rules of
 // every JSON request. The context lives for this request only.
-Result<Json> put_events(const Cli& cli, const CalendarEventUpsertArgs& args) {
+Result<Json> put_events(const GlobalOptions& cli, const CalendarEventUpsertArgs& args) {
   auto payload = read_upsert_payload(expand_tilde(args.file));
   if (!payload) return std::unexpected(payload.error());
   auto context = remote_context_with_timeout(cli, /*velt_required=*/true, kRequestTimeoutSeconds);
@@ -37,20 +39,20 @@ Result<Json> put_events(const Cli& cli, const CalendarEventUpsertArgs& args) {
   return send_json_request(*context, json_request(*context, "PUT", kEventsPath, &*payload));
 }
 
-Result<std::string> upsert_events(const Cli& cli, const CalendarEventUpsertArgs& args) {
+Result<std::string> upsert_events(const GlobalOptions& cli, const CalendarEventUpsertArgs& args) {
   auto reply = put_events(cli, args);
   if (!reply) return std::unexpected(reply.error());
   return render_reply(cli, {"calendar.events.upsert", "Events"}, *reply);
 }
 
-Result<std::string> meeting_prep(const Cli& cli, const BriefMeetingPrepArgs& args) {
+Result<std::string> meeting_prep(const GlobalOptions& cli, const BriefMeetingPrepArgs& args) {
   Json body = Json::object();
   body["refresh"] = args.refresh;
   return post_and_render(cli, {"calendar.meeting_prep", "Brief"},
                          id_path("/api/cli/calendar/meeting-prep/", args.event_id), std::move(body));
 }
 
-Result<std::string> run_events(const Cli& cli, const CalendarEventCommands& command) {
+Result<std::string> run_events(const GlobalOptions& cli, const CalendarEventCommands& command) {
   using E = CalendarEventCommands;
   return std::visit(Overloaded{
                         [&](const E::List& c) { return list_events(cli, c.args); },
@@ -83,7 +85,7 @@ Result<Json> read_upsert_payload(const std::string& path) {
   return shape_upsert_payload(std::move(*document));
 }
 
-Result<std::string> run_calendar(const Cli& cli, const CalendarCommands& command) {
+Result<std::string> run_calendar(const GlobalOptions& cli, const CalendarCommands& command) {
   using C = CalendarCommands;
   return std::visit(Overloaded{
                         [&](const C::Events& c) { return run_events(cli, c.command); },

@@ -4,14 +4,16 @@
 #include <cstddef>
 #include <string>
 
-#include "cli/root.hpp"
 #include "runtime/input_file.hpp"
 #include "json/json.hpp"
 #include "runtime/cli_error.hpp"
 
 namespace torv {
 
-Result<std::string> run_calendar(const Cli& cli, const CalendarCommands& command);
+struct GlobalOptions;
+struct CalendarCommands;
+
+Result<std::string> run_calendar(const GlobalOptions& cli, const CalendarCommands& command);
 
 // The largest upsert document read.
 inline constexpr std::size_t kMaxUpsertDocumentBytes = 16 * kMebibyte;

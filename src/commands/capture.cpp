@@ -2,15 +2,17 @@
 
 #include <sys/stat.h>
 
-#include "commands/request.hpp"
+#include "cli/capture.hpp"
+#include "cli/global_options.hpp"
 #include "commands/payload.hpp"
+#include "commands/remote_context.hpp"
+#include "commands/request.hpp"
 #include "output/receipt.hpp"
 #include "runtime/config.hpp"
-#include "commands/remote_context.hpp"
+#include "runtime/overloaded.hpp"
 #include "runtime/text.hpp"
 #include "transport/json_transport.hpp"
 #include "transport/multipart.hpp"
-#include "runtime/overloaded.hpp"
 
 namespace torv {
 namespace {
@@ -24,7 +26,7 @@ struct CaptureExchange {
 
 // The context comes first: without a token or a velt id the text is not
 // looked at.
-Result<CaptureExchange> send_capture_text(const Cli& cli, const CaptureTextArgs& args) {
+Result<CaptureExchange> send_capture_text(const GlobalOptions& cli, const CaptureTextArgs& args) {
   auto context = remote_context_with_timeout(cli, /*velt_required=*/true, kRequestTimeoutSeconds);
   if (!context) return std::unexpected(context.error());
   const std::string text = joined_words(args.text);
@@ -45,7 +47,7 @@ Result<CaptureExchange> send_capture_text(const Cli& cli, const CaptureTextArgs&
   return CaptureExchange{std::move(*reply), CaptureContext{"text", velt_id, std::move(tags), {}, {}}};
 }
 
-Result<CaptureExchange> send_capture_file(const Cli& cli, const CaptureFileArgs& args) {
+Result<CaptureExchange> send_capture_file(const GlobalOptions& cli, const CaptureFileArgs& args) {
   auto context = remote_context_with_timeout(cli, /*velt_required=*/true, kRequestTimeoutSeconds);
   if (!context) return std::unexpected(context.error());
   const std::string path = expand_tilde(args.path);
@@ -69,13 +71,13 @@ Result<CaptureExchange> send_capture_file(const Cli& cli, const CaptureFileArgs&
                                         std::move(upload.file_name), std::move(upload.content_type)}};
 }
 
-Result<std::string> render_receipt(const Cli& cli, std::string_view label, Result<CaptureExchange> exchange) {
+Result<std::string> render_receipt(const GlobalOptions& cli, std::string_view label, Result<CaptureExchange> exchange) {
   if (!exchange) return std::unexpected(exchange.error());
   Json receipt = normalize_capture_response(std::move(exchange->reply), exchange->sent);
   return render_capture_enqueue_value(cli.effective_output(), label, std::move(receipt), normalize_tags);
 }
 
-Result<std::string> capture_status(const Cli& cli, const StatusGetArgs& args) {
+Result<std::string> capture_status(const GlobalOptions& cli, const StatusGetArgs& args) {
   return get_status_and_render(cli, "capture.status", StatusKind::Capture,
                                id_path("/api/cli/capture/status/", args.id),
                                id_path("/v1/captures/", args.id, "/status"));
@@ -121,7 +123,7 @@ Result<std::vector<std::pair<std::string, std::string>>> capture_upload_fields(
   return fields;
 }
 
-Result<std::string> run_capture(const Cli& cli, const CaptureCommands& command) {
+Result<std::string> run_capture(const GlobalOptions& cli, const CaptureCommands& command) {
   using C = CaptureCommands;
   return std::visit(
       Overloaded{

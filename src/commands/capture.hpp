@@ -7,13 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "cli/root.hpp"
 #include "runtime/input_file.hpp"
 #include "runtime/cli_error.hpp"
 
 namespace torv {
 
-Result<std::string> run_capture(const Cli& cli, const CaptureCommands& command);
+struct GlobalOptions;
+struct CaptureCommands;
+
+Result<std::string> run_capture(const GlobalOptions& cli, const CaptureCommands& command);
 
 // The largest file `capture file` uploads (it is held in memory whole).
 inline constexpr std::size_t kMaxCaptureFileBytes = 64 * kMebibyte;

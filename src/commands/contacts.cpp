@@ -3,8 +3,10 @@
 #include <utility>
 #include <variant>
 
-#include "commands/request.hpp"
+#include "cli/contacts.hpp"
+#include "cli/global_options.hpp"
 #include "commands/payload.hpp"
+#include "commands/request.hpp"
 #include "runtime/overloaded.hpp"
 
 namespace torv {
@@ -56,12 +58,12 @@ Result<Json> link_add_body(const ContactLinkAddArgs& a) {
   return body;
 }
 
-Result<std::string> post_built(const Cli& cli, OutputName name, std::string_view path, Result<Json> body) {
+Result<std::string> post_built(const GlobalOptions& cli, OutputName name, std::string_view path, Result<Json> body) {
   if (!body) return std::unexpected(body.error());
   return post_and_render(cli, name, path, std::move(*body));
 }
 
-Result<std::string> run_note(const Cli& cli, const ContactNoteCommands& command) {
+Result<std::string> run_note(const GlobalOptions& cli, const ContactNoteCommands& command) {
   using N = ContactNoteCommands;
   return std::visit(
       Overloaded{
@@ -73,7 +75,7 @@ Result<std::string> run_note(const Cli& cli, const ContactNoteCommands& command)
       command.choice);
 }
 
-Result<std::string> run_people(const Cli& cli, const ContactPeopleCommands& command) {
+Result<std::string> run_people(const GlobalOptions& cli, const ContactPeopleCommands& command) {
   using P = ContactPeopleCommands;
   return std::visit(
       Overloaded{
@@ -97,7 +99,7 @@ Result<std::string> run_people(const Cli& cli, const ContactPeopleCommands& comm
 }
 
 // `orgs list` shares the people list record; its --open-loops is not sent.
-Result<std::string> run_orgs(const Cli& cli, const ContactOrgCommands& command) {
+Result<std::string> run_orgs(const GlobalOptions& cli, const ContactOrgCommands& command) {
   using O = ContactOrgCommands;
   return std::visit(
       Overloaded{
@@ -117,7 +119,7 @@ Result<std::string> run_orgs(const Cli& cli, const ContactOrgCommands& command) 
       command.choice);
 }
 
-Result<std::string> run_links(const Cli& cli, const ContactLinkCommands& command) {
+Result<std::string> run_links(const GlobalOptions& cli, const ContactLinkCommands& command) {
   using L = ContactLinkCommands;
   return std::visit(
       Overloaded{
@@ -129,7 +131,7 @@ Result<std::string> run_links(const Cli& cli, const ContactLinkCommands& command
       command.choice);
 }
 
-Result<std::string> run_open_loops(const Cli& cli, const ContactOpenLoopCommands& command) {
+Result<std::string> run_open_loops(const GlobalOptions& cli, const ContactOpenLoopCommands& command) {
   using L = ContactOpenLoopCommands;
   return std::visit(
       Overloaded{
@@ -146,7 +148,7 @@ Result<std::string> run_open_loops(const Cli& cli, const ContactOpenLoopCommands
 
 }  // namespace
 
-Result<std::string> run_contacts(const Cli& cli, const ContactCommands& command) {
+Result<std::string> run_contacts(const GlobalOptions& cli, const ContactCommands& command) {
   using C = ContactCommands;
   return std::visit(Overloaded{
                         [&](const C::People& g) { return run_people(cli, g.command); },

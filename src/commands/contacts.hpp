@@ -3,11 +3,13 @@
 // organisations (create, list, get), contact source links and open loops.
 #include <string>
 
-#include "cli/root.hpp"
 #include "runtime/cli_error.hpp"
 
 namespace torv {
 
-Result<std::string> run_contacts(const Cli& cli, const ContactCommands& command);
+struct GlobalOptions;
+struct ContactCommands;
+
+Result<std::string> run_contacts(const GlobalOptions& cli, const ContactCommands& command);
 
 }  // namespace torv

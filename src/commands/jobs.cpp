@@ -1,10 +1,12 @@
 #include "commands/jobs.hpp"
 
+#include "cli/global_options.hpp"
+#include "cli/jobs.hpp"
 #include "commands/request.hpp"
 
 namespace torv {
 
-Result<std::string> run_jobs(const Cli& cli, const JobCommands& command) {
+Result<std::string> run_jobs(const GlobalOptions& cli, const JobCommands& command) {
   return std::visit(
       [&](const JobCommands::Get& get) {
         const std::string& id = get.args.id;

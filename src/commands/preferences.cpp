@@ -4,10 +4,12 @@
 #include <utility>
 #include <variant>
 
-#include "commands/request.hpp"
+#include "cli/global_options.hpp"
+#include "cli/preferences.hpp"
 #include "commands/payload.hpp"
-#include "runtime/text.hpp"
+#include "commands/request.hpp"
 #include "runtime/overloaded.hpp"
+#include "runtime/text.hpp"
 
 namespace torv {
 namespace {
@@ -111,14 +113,14 @@ Result<Json> revoke_body(const PreferenceRevokeArgs& a) {
   return write_context_body(std::move(body), a.agent);
 }
 
-Result<std::string> post_built(const Cli& cli, OutputName name, std::string_view path, Result<Json> body) {
+Result<std::string> post_built(const GlobalOptions& cli, OutputName name, std::string_view path, Result<Json> body) {
   if (!body) return std::unexpected(body.error());
   return post_and_render(cli, name, path, std::move(*body));
 }
 
 }  // namespace
 
-Result<std::string> run_preferences(const Cli& cli, const PreferenceCommands& command) {
+Result<std::string> run_preferences(const GlobalOptions& cli, const PreferenceCommands& command) {
   using P = PreferenceCommands;
   return std::visit(
       Overloaded{

@@ -3,13 +3,15 @@
 // evidence of the scoped preferences the service keeps in the current velt.
 #include <string>
 
-#include "cli/root.hpp"
 #include "runtime/cli_error.hpp"
 
 namespace torv {
 
+struct GlobalOptions;
+struct PreferenceCommands;
+
 // Carries out one `preferences` command: its checks, one request, and the
 // reply rendered in the output mode computed after it arrived.
-Result<std::string> run_preferences(const Cli& cli, const PreferenceCommands& command);
+Result<std::string> run_preferences(const GlobalOptions& cli, const PreferenceCommands& command);
 
 }  // namespace torv

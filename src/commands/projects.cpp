@@ -3,8 +3,10 @@
 #include <utility>
 #include <variant>
 
-#include "commands/request.hpp"
+#include "cli/global_options.hpp"
+#include "cli/projects.hpp"
 #include "commands/payload.hpp"
+#include "commands/request.hpp"
 #include "runtime/overloaded.hpp"
 
 namespace torv {
@@ -58,7 +60,7 @@ Result<Json> confirm_body(bool confirm, const AgentWriteArgs& agent) {
   return body;
 }
 
-Result<std::string> run_projects(const Cli& cli, const ProjectCommands& command) {
+Result<std::string> run_projects(const GlobalOptions& cli, const ProjectCommands& command) {
   using P = ProjectCommands;
   return std::visit(
       Overloaded{

@@ -2,13 +2,16 @@
 // Execution of the `projects` commands: create, list, get, update, archive.
 #include <string>
 
-#include "cli/root.hpp"
+#include "cli/shared_args.hpp"
 #include "json/json.hpp"
 #include "runtime/cli_error.hpp"
 
 namespace torv {
 
-Result<std::string> run_projects(const Cli& cli, const ProjectCommands& command);
+struct GlobalOptions;
+struct ProjectCommands;
+
+Result<std::string> run_projects(const GlobalOptions& cli, const ProjectCommands& command);
 
 // {"confirm": true|false} with the write context: the body of the
 // "id, --confirm" commands (`projects archive`, `source-links remove`).

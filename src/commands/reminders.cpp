@@ -3,8 +3,10 @@
 #include <utility>
 #include <variant>
 
-#include "commands/request.hpp"
+#include "cli/global_options.hpp"
+#include "cli/reminders.hpp"
 #include "commands/payload.hpp"
+#include "commands/request.hpp"
 #include "runtime/overloaded.hpp"
 
 namespace torv {
@@ -55,7 +57,7 @@ Json snooze_body(const ReminderSnoozeArgs& a) {
 
 }  // namespace
 
-Result<std::string> run_reminders(const Cli& cli, const ReminderCommands& command) {
+Result<std::string> run_reminders(const GlobalOptions& cli, const ReminderCommands& command) {
   using R = ReminderCommands;
   return std::visit(
       Overloaded{

@@ -3,11 +3,13 @@
 // complete, dismiss.
 #include <string>
 
-#include "cli/root.hpp"
 #include "runtime/cli_error.hpp"
 
 namespace torv {
 
-Result<std::string> run_reminders(const Cli& cli, const ReminderCommands& command);
+struct GlobalOptions;
+struct ReminderCommands;
+
+Result<std::string> run_reminders(const GlobalOptions& cli, const ReminderCommands& command);
 
 }  // namespace torv

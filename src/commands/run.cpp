@@ -1,5 +1,6 @@
 #include "commands/run.hpp"
 
+#include "cli/root.hpp"
 #include "commands/assertions.hpp"
 #include "commands/auth.hpp"
 #include "commands/briefs.hpp"

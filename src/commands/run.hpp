@@ -3,10 +3,11 @@
 // print or the error. It prints nothing itself.
 #include <string>
 
-#include "cli/root.hpp"
 #include "runtime/cli_error.hpp"
 
 namespace torv {
+
+struct Cli;
 
 Result<std::string> run(Cli cli);
 

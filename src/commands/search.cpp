@@ -3,9 +3,11 @@
 #include <cstddef>
 #include <vector>
 
-#include "commands/request.hpp"
+#include "cli/global_options.hpp"
+#include "cli/search.hpp"
 #include "commands/payload.hpp"
 #include "commands/remote_context.hpp"
+#include "commands/request.hpp"
 #include "json/json.hpp"
 #include "output/records.hpp"
 #include "output/render.hpp"
@@ -31,7 +33,7 @@ std::vector<Json> array_member(const Json& reply, std::string_view key) {
 }
 
 // One POST by the fallback rule in a context of its own (velt id required).
-Result<Json> post_with_fallback(const Cli& cli, std::string_view primary, const Json& body, std::string_view fallback,
+Result<Json> post_with_fallback(const GlobalOptions& cli, std::string_view primary, const Json& body, std::string_view fallback,
                                 int timeout_seconds) {
   auto context = remote_context_with_timeout(cli, /*velt_required=*/true, timeout_seconds);
   if (!context) return std::unexpected(std::move(context.error()));
@@ -67,7 +69,7 @@ std::vector<std::string> ask_lines(const AskOutput& out) {
 
 }  // namespace
 
-Result<std::string> run_search(const Cli& cli, const SearchArgs& args) {
+Result<std::string> run_search(const GlobalOptions& cli, const SearchArgs& args) {
   if (auto ok = require(args.top_k != 0, "--top-k must be at least 1."); !ok) return std::unexpected(ok.error());
   const std::string query = joined_words(args.query);
   if (auto ok = require(!query.empty(), "Search query cannot be empty."); !ok) return std::unexpected(ok.error());
@@ -89,7 +91,7 @@ Result<std::string> run_search(const Cli& cli, const SearchArgs& args) {
   return render_output_record(cli.effective_output(), "search.results", out.to_json(), search_lines(out));
 }
 
-Result<std::string> run_ask(const Cli& cli, const AskArgs& args) {
+Result<std::string> run_ask(const GlobalOptions& cli, const AskArgs& args) {
   const std::string question = joined_words(args.question);
   if (auto ok = require(!question.empty(), "Question cannot be empty."); !ok) return std::unexpected(ok.error());
 

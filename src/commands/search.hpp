@@ -4,12 +4,15 @@
 // output record of its own and renders that record.
 #include <string>
 
-#include "cli/root.hpp"
 #include "runtime/cli_error.hpp"
 
 namespace torv {
 
-Result<std::string> run_search(const Cli& cli, const SearchArgs& args);
-Result<std::string> run_ask(const Cli& cli, const AskArgs& args);
+struct GlobalOptions;
+struct SearchArgs;
+struct AskArgs;
+
+Result<std::string> run_search(const GlobalOptions& cli, const SearchArgs& args);
+Result<std::string> run_ask(const GlobalOptions& cli, const AskArgs& args);
 
 }  // namespace torv

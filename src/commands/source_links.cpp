@@ -3,9 +3,11 @@
 #include <utility>
 #include <variant>
 
-#include "commands/request.hpp"
+#include "cli/global_options.hpp"
+#include "cli/source_links.hpp"
 #include "commands/payload.hpp"
 #include "commands/projects.hpp"
+#include "commands/request.hpp"
 #include "runtime/overloaded.hpp"
 
 namespace torv {
@@ -38,7 +40,7 @@ Result<QueryPairs> list_query(const SourceLinkListArgs& a) {
 
 }  // namespace
 
-Result<std::string> run_source_links(const Cli& cli, const SourceLinkCommands& command) {
+Result<std::string> run_source_links(const GlobalOptions& cli, const SourceLinkCommands& command) {
   using S = SourceLinkCommands;
   return std::visit(
       Overloaded{

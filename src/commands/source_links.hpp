@@ -2,11 +2,13 @@
 // Execution of the `source-links` commands: add, list, remove.
 #include <string>
 
-#include "cli/root.hpp"
 #include "runtime/cli_error.hpp"
 
 namespace torv {
 
-Result<std::string> run_source_links(const Cli& cli, const SourceLinkCommands& command);
+struct GlobalOptions;
+struct SourceLinkCommands;
+
+Result<std::string> run_source_links(const GlobalOptions& cli, const SourceLinkCommands& command);
 
 }  // namespace torv

@@ -2,8 +2,10 @@
 
 #include <utility>
 
-#include "commands/request.hpp"
+#include "cli/global_options.hpp"
+#include "cli/tasks.hpp"
 #include "commands/payload.hpp"
+#include "commands/request.hpp"
 #include "runtime/overloaded.hpp"
 
 namespace torv {
@@ -13,7 +15,7 @@ constexpr std::string_view kTasks = "/api/cli/tasks";
 constexpr std::string_view kTaskPrefix = "/api/cli/tasks/";
 constexpr OutputName kTask{"tasks.get", "Task"};
 
-Result<std::string> create_task(const Cli& cli, const TaskCreateArgs& a) {
+Result<std::string> create_task(const GlobalOptions& cli, const TaskCreateArgs& a) {
   Json body = Json::object();
   body["title"] = joined_words(a.title);
   insert_optional_string(body, "description", a.description);
@@ -34,7 +36,7 @@ Result<std::string> create_task(const Cli& cli, const TaskCreateArgs& a) {
   return post_and_render(cli, {"tasks.create", "Task"}, kTasks, std::move(body));
 }
 
-Result<std::string> list_tasks(const Cli& cli, const TaskListArgs& a) {
+Result<std::string> list_tasks(const GlobalOptions& cli, const TaskListArgs& a) {
   if (auto ok = require(a.limit != 0, "--limit must be at least 1."); !ok) return std::unexpected(ok.error());
   QueryPairs pairs;
   push_repeated_query(pairs, "status", a.status);
@@ -49,7 +51,7 @@ Result<std::string> list_tasks(const Cli& cli, const TaskListArgs& a) {
   return get_and_render(cli, {"tasks.list", "Tasks"}, kTasks, pairs);
 }
 
-Result<std::string> update_task(const Cli& cli, const TaskUpdateArgs& a) {
+Result<std::string> update_task(const GlobalOptions& cli, const TaskUpdateArgs& a) {
   Json body = Json::object();
   insert_optional_string(body, "title", a.title);
   insert_optional_string(body, "description", a.description);
@@ -67,14 +69,14 @@ Result<std::string> update_task(const Cli& cli, const TaskUpdateArgs& a) {
   return patch_and_render(cli, {"tasks.update", "Task"}, id_path(kTaskPrefix, a.id), std::move(body));
 }
 
-Result<std::string> complete_task(const Cli& cli, const TaskCompleteArgs& a) {
+Result<std::string> complete_task(const GlobalOptions& cli, const TaskCompleteArgs& a) {
   Json body = Json::object();
   insert_optional_string(body, "note", a.note);
   if (auto ok = insert_agent_write_fields(body, a.agent); !ok) return std::unexpected(ok.error());
   return post_and_render(cli, {"tasks.complete", "Task"}, id_path(kTaskPrefix, a.id, "/complete"), std::move(body));
 }
 
-Result<std::string> delegate_task(const Cli& cli, const TaskDelegateArgs& a) {
+Result<std::string> delegate_task(const GlobalOptions& cli, const TaskDelegateArgs& a) {
   // Presence, not content: a blank target passes and is then left out.
   const bool has_target = a.to_agent || a.to_user || a.to_contact;
   if (auto ok = require(has_target, "tasks delegate requires --to-agent, --to-user, or --to-contact."); !ok)
@@ -88,7 +90,7 @@ Result<std::string> delegate_task(const Cli& cli, const TaskDelegateArgs& a) {
   return post_and_render(cli, {"tasks.delegate", "Task"}, id_path(kTaskPrefix, a.id, "/delegate"), std::move(body));
 }
 
-Result<std::string> attach_task_source(const Cli& cli, const TaskAttachSourceArgs& a) {
+Result<std::string> attach_task_source(const GlobalOptions& cli, const TaskAttachSourceArgs& a) {
   Json body = Json::object();
   body["source_type"] = a.source_type;
   body["source_id"] = a.source_id;
@@ -101,7 +103,7 @@ Result<std::string> attach_task_source(const Cli& cli, const TaskAttachSourceArg
 
 }  // namespace
 
-Result<std::string> run_tasks(const Cli& cli, const TaskCommands& command) {
+Result<std::string> run_tasks(const GlobalOptions& cli, const TaskCommands& command) {
   using C = TaskCommands;
   return std::visit(
       Overloaded{

@@ -4,13 +4,15 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/request.hpp"
+#include "cli/global_options.hpp"
+#include "cli/topics.hpp"
 #include "commands/payload.hpp"
+#include "commands/remote_context.hpp"
+#include "commands/request.hpp"
 #include "output/render.hpp"
 #include "output/value_text.hpp"
-#include "commands/remote_context.hpp"
-#include "transport/json_transport.hpp"
 #include "runtime/overloaded.hpp"
+#include "transport/json_transport.hpp"
 
 namespace torv {
 namespace {
@@ -42,7 +44,7 @@ Json selection_body(const TopicSelection& selection) {
 }
 
 // The context (velt id required), then one POST; no fallback path.
-Result<Json> post_topics(const Cli& cli, std::string_view path, const Json& body) {
+Result<Json> post_topics(const GlobalOptions& cli, std::string_view path, const Json& body) {
   auto context = remote_context_with_timeout(cli, /*velt_required=*/true, kRequestTimeoutSeconds);
   if (!context) return std::unexpected(std::move(context.error()));
   return post_json(*context, path, body);
@@ -85,7 +87,7 @@ std::vector<std::string> activity_lines(const TopicActivityOutput& out) {
   return lines;
 }
 
-Result<std::string> query(const Cli& cli, const TopicQueryArgs& args) {
+Result<std::string> query(const GlobalOptions& cli, const TopicQueryArgs& args) {
   if (auto ok = require(args.limit != 0, "--limit must be at least 1."); !ok) return std::unexpected(ok.error());
   auto selection = topic_selection(args.common);
   if (!selection) return std::unexpected(std::move(selection.error()));
@@ -113,7 +115,7 @@ Result<std::string> query(const Cli& cli, const TopicQueryArgs& args) {
   return render_output_record(cli.effective_output(), "topics.query", out.to_json(), query_lines(out));
 }
 
-Result<std::string> activity(const Cli& cli, const TopicActivityArgs& args) {
+Result<std::string> activity(const GlobalOptions& cli, const TopicActivityArgs& args) {
   auto selection = topic_selection(args.common);
   if (!selection) return std::unexpected(std::move(selection.error()));
   auto reply = post_topics(cli, "/api/topics/activity", selection_body(*selection));
@@ -145,7 +147,7 @@ std::optional<Json> topic_window_payload(const TopicWindowOutput& window) {
   return payload;
 }
 
-Result<std::string> run_topics(const Cli& cli, const TopicCommands& command) {
+Result<std::string> run_topics(const GlobalOptions& cli, const TopicCommands& command) {
   using T = TopicCommands;
   return std::visit(Overloaded{
                         [&](const T::Query& c) { return query(cli, c.args); },

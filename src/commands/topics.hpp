@@ -5,14 +5,17 @@
 #include <optional>
 #include <string>
 
-#include "cli/root.hpp"
+#include "cli/shared_args.hpp"
 #include "json/json.hpp"
 #include "output/records.hpp"
 #include "runtime/cli_error.hpp"
 
 namespace torv {
 
-Result<std::string> run_topics(const Cli& cli, const TopicCommands& command);
+struct GlobalOptions;
+struct TopicCommands;
+
+Result<std::string> run_topics(const GlobalOptions& cli, const TopicCommands& command);
 
 // The --since and --until values trimmed; absent when not given or blank.
 TopicWindowOutput topic_window(const TopicCommonArgs& common);

@@ -9,7 +9,7 @@ namespace torv {
 inline constexpr std::string_view kBinaryName = "torv";
 inline constexpr std::string_view kPackageName = "torvkit";
 
-// The service's portal; `--api-url` defaults to it and the remote context
+// The service's portal; `--api-url` defaults to it and the settings resolver
 // compares against it byte for byte.
 inline constexpr std::string_view kDefaultApiUrl = "https://portal.torvane.app";
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/root.hpp"
 #include "commands/auth.hpp"
 #include "json/json.hpp"
 
