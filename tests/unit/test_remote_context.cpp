@@ -5,7 +5,9 @@
 
 #include <chrono>
 
+#include "cli/auth.hpp"
 #include "cli/global_options.hpp"
+#include "commands/auth.hpp"
 #include "commands/remote_context.hpp"
 #include "commands/request.hpp"
 #include "runtime/settings.hpp"
@@ -196,6 +198,50 @@ TEST_F(RemoteContextTest, ConfigPathGoesThroughTildeExpansion) {
   ASSERT_TRUE(ctx) << ctx.error().message();
   EXPECT_EQ(ctx->velt_id, "from-file");
   EXPECT_EQ(ctx->client.timeout_seconds(), 90);
+}
+
+// `auth status` and a request read the settings through one resolver: where a
+// context can be built, status reports its api URL and velt id as
+// authenticated; where the token is refused, status is not authenticated.
+TEST_F(RemoteContextTest, AuthStatusReportsWhatARequestWouldUse) {
+  const std::string past = std::to_string(now() - 10);
+  const struct {
+    const char* name;
+    std::string config;
+    std::optional<std::string> token;
+    std::optional<std::string> velt_id;
+    std::vector<std::pair<std::string, std::string>> env;
+  } cases[] = {
+      {"profile api URL and velt id", work_profile(R"("api_url": "http://127.0.0.1:9", "velt_id": "w")", "work"), "t",
+       std::nullopt, {}},
+      {"options beat the profile", work_profile(R"("velt_id": "w")", "work"), "t", "", {}},
+      {"stored token", work_profile(stored_token(R"("access_token": "s")"), "work"), std::nullopt, "v", {}},
+      {"stored token expired", work_profile(stored_token(R"("access_token": "s", "expires_at": )" + past), "work"),
+       std::nullopt, "v", {}},
+      {"variable token skips the expiry",
+       work_profile(stored_token(R"("access_token": "s", "expires_at": )" + past), "work"), std::nullopt, "v",
+       {{"AUTH0_ACCESS_TOKEN", "a"}}},
+      {"no token", "{}", std::nullopt, "v", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_config(c.config);
+    ScopedEnv vars;
+    for (const auto& [name, value] : c.env) vars.set(name, value);
+    GlobalOptions cli = options();
+    cli.token = c.token;
+    cli.velt_id = c.velt_id;
+    cli.output = OutputMode::Json;
+
+    const auto ctx = remote_context_with_timeout(cli, /*velt_required=*/false, kRequestTimeoutSeconds);
+    const auto status = run_auth(cli, AuthCommands{AuthCommands::Status{}});
+    ASSERT_TRUE(status) << status.error().message();
+    const Json reported = Json::parse(*status);
+    EXPECT_EQ(reported["authenticated"], ctx.has_value());
+    if (!ctx) continue;
+    EXPECT_EQ(reported["api_url"], ctx->api_url);
+    EXPECT_EQ(reported["velt_id"], ctx->velt_id ? Json(*ctx->velt_id) : Json());
+  }
 }
 
 // ---------------------------------------------------------------------------
