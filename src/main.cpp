@@ -3,6 +3,8 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <exception>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,22 +41,45 @@ void print_error_object(const torv::CliError& error, OutputMode mode) {
   std::exit(torv::exit_status::kUsage);
 }
 
+// Runs the command; an exception it throws (running out of memory above all)
+// becomes an error reported in the output mode, never an abort.
+torv::Result<std::string> run_guarded(torv::Cli cli) {
+  try {
+    return torv::run(std::move(cli));
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(torv::CliError("Out of memory.", torv::exit_status::kFailure));
+  } catch (const std::exception& error) {
+    return std::unexpected(torv::CliError(std::string("Internal error: ") + error.what(), torv::exit_status::kFailure));
+  }
+}
+
+int parse_run_and_print(const std::vector<std::string>& raw_args) {
+  auto cli = torv::parse_cli(raw_args);
+  if (!cli) handle_parse_error(cli.error(), raw_args);
+
+  const OutputMode mode = cli->effective_output();
+  auto result = run_guarded(std::move(*cli));
+  if (result) return write_all(STDOUT_FILENO, *result) ? torv::exit_status::kSuccess : torv::exit_status::kFailure;
+
+  const torv::CliError& error = result.error();
+  if (mode == OutputMode::Human) write_all(STDERR_FILENO, error.display_text() + "\n");
+  else print_error_object(error, mode);
+  return error.exit_code();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // A closed standard output must end the process with a status, not a signal.
   std::signal(SIGPIPE, SIG_IGN);
-  const std::vector<std::string> raw_args(argv, argv + argc);
-
-  auto cli = torv::parse_cli(raw_args);
-  if (!cli) handle_parse_error(cli.error(), raw_args);
-
-  const OutputMode error_mode = cli->effective_output();
-  auto result = torv::run(std::move(*cli));
-  if (result) return write_all(STDOUT_FILENO, *result) ? torv::exit_status::kSuccess : torv::exit_status::kFailure;
-
-  const torv::CliError& error = result.error();
-  if (error_mode == OutputMode::Human) write_all(STDERR_FILENO, error.display_text() + "\n");
-  else print_error_object(error, error_mode);
-  return error.exit_code();
+  // Outside the command (parsing, printing) there is no output mode to speak
+  // in yet, so a last plain line on standard error.
+  try {
+    return parse_run_and_print(std::vector<std::string>(argv, argv + argc));
+  } catch (const std::bad_alloc&) {
+    write_all(STDERR_FILENO, "Out of memory.\n");
+  } catch (const std::exception&) {
+    write_all(STDERR_FILENO, "Internal error.\n");
+  }
+  return torv::exit_status::kFailure;
 }

@@ -5,6 +5,7 @@
 #include "commands/remote_context.hpp"
 #include "commands/request.hpp"
 #include "runtime/config.hpp"
+#include "runtime/input_file.hpp"
 #include "runtime/overloaded.hpp"
 #include "runtime/text.hpp"
 #include "transport/json_transport.hpp"
@@ -76,7 +77,7 @@ Json shape_upsert_payload(Json document) {
 
 Result<Json> read_upsert_payload(const std::string& path) {
   const std::string shown = lossy_utf8(path);
-  auto text = read_input_file(path, kMaxUpsertDocumentBytes);
+  auto text = read_input_file(path);
   if (!text) return std::unexpected(CliError::usage("Failed to read " + shown + ": " + text.error()));
   if (!is_valid_utf8(*text))
     return std::unexpected(CliError::usage("Failed to read " + shown + ": stream did not contain valid UTF-8"));

@@ -1,10 +1,8 @@
 #pragma once
 // Execution of the `calendar` commands: events list, get and upsert (a JSON
 // document from a file, sent with PUT), and meeting preparation.
-#include <cstddef>
 #include <string>
 
-#include "runtime/input_file.hpp"
 #include "json/json.hpp"
 #include "runtime/cli_error.hpp"
 
@@ -14,9 +12,6 @@ struct GlobalOptions;
 struct CalendarCommands;
 
 Result<std::string> run_calendar(const GlobalOptions& cli, const CalendarCommands& command);
-
-// The largest upsert document read.
-inline constexpr std::size_t kMaxUpsertDocumentBytes = 16 * kMebibyte;
 
 // The upsert payload from the document at `path` (already expanded): read as
 // UTF-8, parsed as one JSON object or array, and shaped by

@@ -9,6 +9,7 @@
 #include "commands/request.hpp"
 #include "output/receipt.hpp"
 #include "runtime/config.hpp"
+#include "runtime/input_file.hpp"
 #include "runtime/overloaded.hpp"
 #include "runtime/text.hpp"
 #include "transport/json_transport.hpp"
@@ -104,7 +105,7 @@ Result<CaptureFile> read_capture_file(const std::string& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return std::unexpected(CliError::usage("File not found: " + shown));
   if (!S_ISREG(info.st_mode)) return std::unexpected(CliError::usage("Not a file: " + shown));
-  auto bytes = read_input_file(path, kMaxCaptureFileBytes);
+  auto bytes = read_input_file(path);
   if (!bytes) return std::unexpected(CliError::usage("Failed to read file " + shown + ": " + bytes.error()));
   auto name = last_path_component(path);
   if (!name || name->empty()) return std::unexpected(CliError::usage("Invalid file path: " + shown));

@@ -2,12 +2,10 @@
 // Execution of the `capture` commands: capture a text (JSON POST) or a file
 // (multipart POST), each with one fallback path and a completed receipt, and
 // the processing status of a capture.
-#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "runtime/input_file.hpp"
 #include "runtime/cli_error.hpp"
 
 namespace torv {
@@ -17,17 +15,14 @@ struct CaptureCommands;
 
 Result<std::string> run_capture(const GlobalOptions& cli, const CaptureCommands& command);
 
-// The largest file `capture file` uploads (it is held in memory whole).
-inline constexpr std::size_t kMaxCaptureFileBytes = 64 * kMebibyte;
-
 struct CaptureFile {
   std::string bytes;
   std::string file_name;  // the last path component, lossy UTF-8
 };
 
 // The file at `path` (already expanded), checked in order: it exists
-// (symbolic links followed), it is a regular file, it can be read within the
-// size bound, it has a file name. Every failure is a usage error naming the
+// (symbolic links followed), it is a regular file, it can be read (whole,
+// whatever its size), it has a file name. Every failure is a usage error naming the
 // path.
 Result<CaptureFile> read_capture_file(const std::string& path);
 

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cstddef>
 #include <utility>
 
 #include "cli/global_options.hpp"
@@ -20,15 +19,10 @@ namespace {
 constexpr std::string_view kAssertionPrefix = "/api/cli/task-assertions/";
 constexpr OutputName kAssertion{"task_assertions.get", "Assertion"};
 
-// A review document is a list of review actions; anything near this size is
-// a mistake (a wrong file or an endless stream), not a document.
-constexpr std::size_t kMaxBulkReviewBytes = 16 * kMebibyte;
-
 // The bulk review document, from standard input or the --input file.
 Result<Json> read_bulk_review_document(const TaskAssertionBulkReviewArgs& a) {
   const std::string source = a.stdin ? std::string("stdin") : lossy_utf8(expand_tilde(*a.input));
-  auto text = a.stdin ? read_input_stream(STDIN_FILENO, kMaxBulkReviewBytes)
-                      : read_input_file(expand_tilde(*a.input), kMaxBulkReviewBytes);
+  auto text = a.stdin ? read_input_stream(STDIN_FILENO) : read_input_file(expand_tilde(*a.input));
   if (text && !is_valid_utf8(*text)) text = std::unexpected(std::string("stream did not contain valid UTF-8"));
   if (!text) return std::unexpected(CliError::usage("Failed to read " + source + ": " + text.error()));
   auto document = parse_json_document(*text);

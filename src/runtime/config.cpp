@@ -14,6 +14,7 @@
 #include <system_error>
 #include <vector>
 
+#include "runtime/input_file.hpp"
 #include "runtime/text.hpp"
 #include "runtime/unique_fd.hpp"
 #include "runtime/write_all.hpp"
@@ -44,28 +45,6 @@ CliError directory_error(const std::string& directory, const std::string& why) {
 
 // ---------------------------------------------------------------------------
 // File access
-
-// The file's bytes; none when it does not exist; otherwise errno.
-// open() succeeds on a directory, read() then fails with EISDIR.
-std::expected<std::optional<std::string>, int> read_whole_file(const std::string& path) {
-  UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.get() < 0) {
-    if (errno == ENOENT) return std::optional<std::string>();
-    return std::unexpected(errno);
-  }
-  std::string bytes;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(errno);
-    }
-    if (count == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(count));
-  }
-  return std::optional<std::string>(std::move(bytes));
-}
 
 struct TempFile {
   int fd;
@@ -534,8 +513,8 @@ OrderedJson profile_json(const ProfileConfig& profile) {
 }  // namespace
 
 Result<ConfigFile> ConfigFile::load(const std::string& path) {
-  auto bytes = read_whole_file(path);
-  if (!bytes) return std::unexpected(read_error(path, os_error_text(bytes.error())));
+  auto bytes = read_input_file_if_present(path);
+  if (!bytes) return std::unexpected(read_error(path, bytes.error()));
   if (!*bytes) return ConfigFile{};
   const std::string& text = **bytes;
   if (!is_valid_utf8(text)) return std::unexpected(read_error(path, "the file is not valid UTF-8"));

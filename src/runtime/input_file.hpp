@@ -1,9 +1,14 @@
 #pragma once
-// Local inputs of the commands (the file to capture, a JSON input document,
-// standard input): read whole with a size bound. Failures come back as a
-// short reason text that the caller places into its own message.
+// Local inputs (the config file, the file to capture, a JSON input document,
+// standard input), all read by one reader. A regular file is read whole,
+// whatever its size, into one allocation of the size on record. A source
+// whose size is not known up front (a pipe, a FIFO, a character device) is
+// read to its end and refused past kMaxStreamBytes; a FIFO is waited on until
+// its writer comes, as `cat` does. Failures come back as a short reason text
+// that the caller places into its own message.
 #include <cstddef>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,16 +16,22 @@ namespace torv {
 
 inline constexpr std::size_t kMebibyte = std::size_t{1} << 20;
 
+// The most bytes read from a source without a size on record.
+inline constexpr std::size_t kMaxStreamBytes = 256 * kMebibyte;
+
 // The whole content of the file at `path` (already expanded), or the reason
-// it cannot be read: the operating system's error text, or a note that the
-// file holds more than `max_bytes` bytes.
-std::expected<std::string, std::string> read_input_file(const std::string& path, std::size_t max_bytes);
+// it cannot be read: the operating system's error text, or a note that a
+// source without a known size passed kMaxStreamBytes.
+std::expected<std::string, std::string> read_input_file(const std::string& path);
 
-// All that the open descriptor `fd` yields (standard input, say), with the
-// same bound.
-std::expected<std::string, std::string> read_input_stream(int fd, std::size_t max_bytes);
+// As read_input_file, except that a file that does not exist gives none.
+std::expected<std::optional<std::string>, std::string> read_input_file_if_present(const std::string& path);
 
-// "larger than 16 MiB" for 16 * kMebibyte: how a size bound is shown.
+// All that the open descriptor `fd` yields (standard input, say), bounded
+// as a source without a known size unless it is a regular file.
+std::expected<std::string, std::string> read_input_stream(int fd);
+
+// "larger than 256 MiB" for 256 * kMebibyte: how a size bound is shown.
 std::string size_limit_text(std::size_t max_bytes);
 
 }  // namespace torv

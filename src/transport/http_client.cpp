@@ -4,11 +4,15 @@
 #include <curl/curl.h>
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <utility>
 
+#include "runtime/input_file.hpp"
 #include "runtime/text.hpp"
 
 // libcurl is opened with dlopen when a client is built: linking it would make
@@ -211,18 +215,79 @@ struct HeaderList {
 struct Transfer {
   const CurlApi* api;
   CURL* easy;
-  std::string body;
+  std::string body{};
   bool answer_started = false;  // the head of the final answer has arrived
   long head_status = 0;
   bool head_has_location = false;
   bool https_seen = false;
-  std::optional<std::string> refused;
+  std::optional<std::string> refused{};
+  std::optional<std::string> unreadable{};  // why the reply body was not taken whole
 };
 
+// Takes the decoded body bytes as they arrive. Returning less than was given
+// makes libcurl stop the transfer at once: that is how a reply past the bound
+// ends. No exception may pass through libcurl, so running out of memory is
+// noted here too.
 size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
-  transfer->body.append(data, size * count);
-  return size * count;
+  const size_t length = size * count;
+  if (length > kMaxReplyBytes - transfer->body.size()) {
+    transfer->unreadable = "the reply is " + size_limit_text(kMaxReplyBytes);
+    return 0;
+  }
+  try {
+    transfer->body.append(data, length);
+  } catch (const std::bad_alloc&) {
+    transfer->unreadable = "not enough memory for the reply";
+    return 0;
+  }
+  return length;
+}
+
+// The pieces of a borrowed body, handed to libcurl as it asks for them.
+struct PieceReader {
+  const std::vector<std::string_view>* pieces;
+  std::size_t piece = 0;   // the piece being sent
+  std::size_t offset = 0;  // bytes of it already sent
+
+  std::size_t total() const {
+    std::size_t sum = 0;
+    for (const auto& part : *pieces) sum += part.size();
+    return sum;
+  }
+};
+
+size_t on_read_body(char* buffer, size_t size, size_t count, void* user) {
+  auto* reader = static_cast<PieceReader*>(user);
+  const std::size_t room = size * count;
+  std::size_t filled = 0;
+  while (filled < room && reader->piece < reader->pieces->size()) {
+    const std::string_view rest = (*reader->pieces)[reader->piece].substr(reader->offset);
+    const std::size_t taken = std::min(rest.size(), room - filled);
+    std::copy_n(rest.data(), taken, buffer + filled);
+    filled += taken;
+    reader->offset += taken;
+    if (reader->offset == (*reader->pieces)[reader->piece].size()) {
+      ++reader->piece;
+      reader->offset = 0;
+    }
+  }
+  return filled;
+}
+
+// libcurl rewinds the body to send it again after a redirect that keeps it.
+int on_seek_body(void* user, curl_off_t position, int origin) {
+  auto* reader = static_cast<PieceReader*>(user);
+  if (origin != SEEK_SET || position < 0) return CURL_SEEKFUNC_CANTSEEK;
+  auto left = static_cast<std::size_t>(position);
+  reader->piece = 0;
+  while (reader->piece < reader->pieces->size() && left >= (*reader->pieces)[reader->piece].size()) {
+    left -= (*reader->pieces)[reader->piece].size();
+    ++reader->piece;
+  }
+  if (reader->piece == reader->pieces->size() && left > 0) return CURL_SEEKFUNC_FAIL;
+  reader->offset = left;
+  return CURL_SEEKFUNC_OK;
 }
 
 // Codes that libcurl follows when a Location header comes with them.
@@ -296,11 +361,12 @@ struct HttpClient::Impl {
   Impl& operator=(const Impl&) = delete;
   ~Impl() { api->easy_cleanup(easy); }
 
-  bool configure(const HttpRequest& request, HeaderList& headers, Transfer& transfer, char* error_buffer) const;
+  bool configure(const HttpRequest& request, HeaderList& headers, Transfer& transfer, PieceReader& pieces,
+                 char* error_buffer) const;
 };
 
 bool HttpClient::Impl::configure(const HttpRequest& request, HeaderList& headers, Transfer& transfer,
-                                 char* error_buffer) const {
+                                 PieceReader& pieces, char* error_buffer) const {
   const auto set = api->easy_setopt;
   const bool https = is_https_url(request.url);
   const char* ca_file = env.ca_file ? env.ca_file->c_str() : nullptr;
@@ -350,7 +416,15 @@ bool HttpClient::Impl::configure(const HttpRequest& request, HeaderList& headers
   option(CURLOPT_HEADERDATA, static_cast<void*>(&transfer));
   option(CURLOPT_PREREQFUNCTION, &before_request);
   option(CURLOPT_PREREQDATA, static_cast<void*>(&transfer));
-  if (request.body) {
+  if (!request.body_pieces.empty()) {
+    option(CURLOPT_POST, 1L);
+    option(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(pieces.total()));
+    option(CURLOPT_READFUNCTION, &on_read_body);
+    option(CURLOPT_READDATA, static_cast<void*>(&pieces));
+    option(CURLOPT_SEEKFUNCTION, &on_seek_body);
+    option(CURLOPT_SEEKDATA, static_cast<void*>(&pieces));
+    if (request.method != "POST") option(CURLOPT_CUSTOMREQUEST, request.method.c_str());
+  } else if (request.body) {
     // Binary-safe: the exact size is given, never looked up at the first NUL.
     option(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
     option(CURLOPT_POSTFIELDS, request.body->data());
@@ -387,14 +461,16 @@ std::expected<HttpResponse, HttpFailure> HttpClient::send(const HttpRequest& req
   const CurlApi& api = *impl_->api;
   api.easy_reset(impl_->easy);  // keeps the connection for a fallback request
   HeaderList headers(&api);
-  Transfer transfer{&api, impl_->easy, {}, false, 0, false, false, std::nullopt};
+  Transfer transfer{.api = &api, .easy = impl_->easy};
+  PieceReader pieces{&request.body_pieces};
   std::array<char, CURL_ERROR_SIZE> error_buffer{};
-  if (!impl_->configure(request, headers, transfer, error_buffer.data())) {
+  if (!impl_->configure(request, headers, transfer, pieces, error_buffer.data())) {
     return std::unexpected(HttpFailure{false, "libcurl refused a request setting"});
   }
 
   const CURLcode result = api.easy_perform(impl_->easy);
   if (result != CURLE_OK) {
+    if (transfer.unreadable) return std::unexpected(HttpFailure{true, std::move(*transfer.unreadable)});
     std::string description = transfer.refused ? *transfer.refused
                               : error_buffer[0] != '\0' ? std::string(error_buffer.data())
                                                         : std::string(api.easy_strerror(result));

@@ -3,11 +3,12 @@
 // TLS 1.2 or later with verified peers, proxies from the environment, at most
 // 10 redirects (http and https only, never from https back to http, the
 // Authorization header kept to the first host and port), no compression, no
-// cookies.
+// cookies, and replies bounded at kMaxReplyBytes once decoded.
 //
 // libcurl is loaded at run time when the first client is built, so commands
 // that make no request never pay for the HTTP stack. This is the only module
 // that knows about libcurl.
+#include <cstddef>
 #include <expected>
 #include <memory>
 #include <optional>
@@ -16,6 +17,11 @@
 #include <vector>
 
 namespace torv {
+
+// The largest reply body read, counted after any decoding libcurl does (a
+// compressed transfer encoding included): a reply past it fails the request
+// the moment its first byte beyond the bound arrives.
+inline constexpr std::size_t kMaxReplyBytes = std::size_t{256} << 20;
 
 struct HttpHeader {
   std::string name;
@@ -30,6 +36,10 @@ struct HttpRequest {
   // Set when the request could not be formed (e.g. a body that cannot be
   // written); sending it then fails with this text and nothing is sent.
   std::optional<std::string> unsendable;
+  // A body sent as these pieces one after the other, in place of `body`.
+  // They are borrowed, not copied: an upload goes out around a large file's
+  // bytes where they lie. The caller keeps them alive until `send` returns.
+  std::vector<std::string_view> body_pieces{};
 };
 
 struct HttpResponse {
@@ -59,6 +69,7 @@ class HttpClient {
 
   // Sends one request and reads the whole answer. Header names and values are
   // checked first: a control character in a value fails before any connection.
+  // A reply body larger than kMaxReplyBytes is a reading failure.
   std::expected<HttpResponse, HttpFailure> send(const HttpRequest& request) const;
 
   int timeout_seconds() const;

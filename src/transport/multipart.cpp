@@ -89,7 +89,7 @@ std::string multipart_quote(std::string_view text) {
   return out;
 }
 
-std::string multipart_body(const MultipartUpload& upload, std::string_view boundary) {
+MultipartFrame multipart_frame(const MultipartUpload& upload, std::string_view boundary) {
   std::string body;
   const auto opening = [&] {
     body += "--";
@@ -111,19 +111,24 @@ std::string multipart_body(const MultipartUpload& upload, std::string_view bound
   body += "Content-Type: " + upload.content_type;
   body += kCrlf;
   body += kCrlf;
-  body += upload.bytes;
-  body += kCrlf;
-  body += "--";
-  body += boundary;
-  body += "--";
-  body += kCrlf;
-  return body;
+  std::string tail(kCrlf);
+  tail += "--";
+  tail += boundary;
+  tail += "--";
+  tail += kCrlf;
+  return {std::move(body), std::move(tail)};
+}
+
+std::string multipart_body(const MultipartUpload& upload, std::string_view boundary) {
+  const MultipartFrame frame = multipart_frame(upload, boundary);
+  return frame.head + upload.bytes + frame.tail;
 }
 
 Result<Json> post_multipart(const RemoteContext& ctx, std::string_view path, const MultipartUpload& upload) {
   const std::string boundary = make_multipart_boundary();
-  HttpRequest request{"POST", service_url(ctx.api_url, path), service_headers(ctx), multipart_body(upload, boundary),
-                      std::nullopt};
+  const MultipartFrame frame = multipart_frame(upload, boundary);
+  HttpRequest request{"POST", service_url(ctx.api_url, path), service_headers(ctx), std::nullopt, std::nullopt,
+                      {frame.head, upload.bytes, frame.tail}};
   request.headers.push_back({"Content-Type", "multipart/form-data; boundary=" + boundary});
   return send_json_request(ctx, request);
 }

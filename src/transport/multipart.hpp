@@ -28,11 +28,20 @@ std::string make_multipart_boundary();
 // backslash, CR and LF written as %0D and %0A.
 std::string multipart_quote(std::string_view text);
 
+// What goes before the file's bytes (each text field, then the file part's
+// head) and after them (the closing lines).
+struct MultipartFrame {
+  std::string head;
+  std::string tail;
+};
+MultipartFrame multipart_frame(const MultipartUpload& upload, std::string_view boundary);
+
 // The body bytes: each text field, then the file part, then the closing line.
 std::string multipart_body(const MultipartUpload& upload, std::string_view boundary);
 
 // One multipart POST to `path` with a fresh boundary; the answer is mapped as
-// every JSON answer.
+// every JSON answer. The file's bytes are sent where they lie, never copied
+// into the body.
 Result<Json> post_multipart(const RemoteContext& ctx, std::string_view path, const MultipartUpload& upload);
 
 // To "/api/cli/capture/file", and once more to "/v1/capture/file" when that

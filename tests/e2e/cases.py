@@ -13,6 +13,9 @@ A case is a dict:
               messages and expected output is replaced by it
     sparse    {path relative to HOME: size}: files of that size that take no
               disk space
+    fifos     {path relative to HOME: bytes}: named pipes whose writer comes
+              only once the client has started (0.3 s later), writes the
+              bytes and closes
     script    the service's rules; or
     rule      one rule; or neither: 200 with `reply` as JSON
     reply     the JSON value the service answers with (default {"ok": true})
@@ -39,10 +42,13 @@ A case is a dict:
 
 from __future__ import annotations
 
+import errno
 import json
 import os
 import re
 import tempfile
+import threading
+import time
 import unittest
 
 from harness import VERSION, FakeService, run_torv, torv_env
@@ -143,6 +149,42 @@ def ndjson_of(label, value) -> str:
     return compact({"payload": value, "type": label}) + "\n"
 
 
+class LateFifoWriter(threading.Thread):
+    """Writes `data` into a new named pipe at `path`, but only after `delay`
+    seconds, and only once a reader has it open; gives up when `stop` is set."""
+
+    def __init__(self, path: str, data: bytes, delay=0.3):
+        super().__init__(daemon=True)
+        self.path, self.data, self.delay, self.stop = path, data, delay, threading.Event()
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        os.mkfifo(path, 0o600)
+        self.start()
+
+    def run(self) -> None:
+        if self.stop.wait(self.delay):
+            return
+        while True:
+            try:
+                fd = os.open(self.path, os.O_WRONLY | os.O_NONBLOCK)
+                break
+            except OSError as error:  # ENXIO: nobody reads yet
+                if error.errno != errno.ENXIO or self.stop.wait(0.02):
+                    return
+        os.set_blocking(fd, True)
+        try:
+            view = memoryview(self.data)
+            while view:
+                view = view[os.write(fd, view):]
+        except BrokenPipeError:
+            pass
+        finally:
+            os.close(fd)
+
+    def finish(self) -> None:
+        self.stop.set()
+        self.join()
+
+
 def expected_requests(case) -> list[dict]:
     if "requests" in case:
         wanted = case["requests"]
@@ -216,14 +258,20 @@ class CaseTest(unittest.TestCase):
         for relative, size in case.get("sparse", {}).items():
             with open(os.path.join(home, relative), "wb") as out:
                 out.truncate(size)
+        writers = [LateFifoWriter(os.path.join(home, relative), data)
+                   for relative, data in case.get("fifos", {}).items()]
         self.service.set_script(_script(case))
         self.service.clear_requests()
         env = torv_env(self.service)
         env.update(case.get("env", {}))
         argv = self.mode_args(mode) + [a.replace("{HOME}", home) if isinstance(a, str) else a
                                        for a in case["argv"]]
-        run = run_torv(argv, env=env, home=home, config=case.get("config"), config_text=case.get("config_text"),
-                       stdin=case.get("stdin"))
+        try:
+            run = run_torv(argv, env=env, home=home, config=case.get("config"),
+                           config_text=case.get("config_text"), stdin=case.get("stdin"))
+        finally:
+            for writer in writers:
+                writer.finish()
         self.check_requests(self.service.requests(), expected_requests(case), home)
         self.check_output(run, case, mode, home)
 

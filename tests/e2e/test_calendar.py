@@ -76,6 +76,9 @@ class CalendarEventsTest(CaseTest):
                         {"events": [{"id": "e1"}, {"id": "e2", "title": "Caf\u00e9"}], "velt_id": "velt-1"}),
             upsert_case("one event object is wrapped", b'{"title": "Board", "id": "e1"}\n',
                         {"events": [{"id": "e1", "title": "Board"}], "velt_id": "velt-1"}, modes=["json"]),
+            upsert_case("a named pipe whose writer comes late is read to its end", None,
+                        {"events": [{"id": "e1"}], "velt_id": "velt-1"},
+                        files={}, fifos={"in/events.json": b'[{"id": "e1"}]'}),
             upsert_case("a lone value is wrapped as one event", b'"e1"',
                         {"events": ["e1"], "velt_id": "velt-1"}, modes=["json"]),
             upsert_case("events and an own velt id are kept", b'{"events": {"x": 1}, "velt_id": null, "note": 1}',
@@ -114,12 +117,8 @@ class CalendarEventsTest(CaseTest):
                 "env": {"TORV_TOKEN": None},
                 "error": ("Failed to read {HOME}/in: Is a directory", 2, None, None),
             },
-            {
-                "name": "a document too large to hold",
-                "argv": ["calendar", "events", "upsert", "--file", "~/huge.json"],
-                "sparse": {"huge.json": 16 * 1024 * 1024 + 1},
-                "error": ("Failed to read {HOME}/huge.json: the file is larger than 16 MiB", 2, None, None),
-            },
+            upsert_case("a 20 MiB document is read whole", b"[" + b" " * (20 << 20) + b'{"id":"e1"}]',
+                        {"events": [{"id": "e1"}], "velt_id": "velt-1"}, modes=["json"]),
         ])
 
     def test_meeting_prep(self):

@@ -11,6 +11,7 @@ NOT_AUTHENTICATED = "Not authenticated. Use `torv auth login --access-token <tok
 MISSING_VELT = "Missing velt context. Pass --velt-id, set TORV_VELT_ID, or store velt_id in the selected profile."
 EMPTY_TEXT = "capture text requires non-empty text."
 LOCAL_ID = r"capture-text-\d+-\d+"
+BIG_FILE_SIZE = 70 * 1024 * 1024
 
 TEXT_RECEIPT = {
     "capture_id": "c1",
@@ -229,10 +230,14 @@ class CaptureFileTest(CaseTest):
                 "error": ("Not a file: {HOME}/dir", 2, None, None),
             },
             {
-                "name": "a file too large to hold",
+                "name": "a 70 MiB file is sent whole",
                 "argv": ["capture", "file", "~/huge.bin"],
-                "sparse": {"huge.bin": 64 * 1024 * 1024 + 1},
-                "error": ("Failed to read file {HOME}/huge.bin: the file is larger than 64 MiB", 2, None, None),
+                "sparse": {"huge.bin": BIG_FILE_SIZE},
+                "script": [reply_rule("/api/cli/capture/file", {"job_id": "j3"})],
+                "requests": [multipart("/api/cli/capture/file", [
+                    file_part("file", "huge.bin", "huge.bin", "huge.bin", "text/plain", bytes(BIG_FILE_SIZE))])],
+                "modes": ["human"],
+                "human": "Capture queued.\nOperation ID: j3\nStatus: queued\nJob ID: j3\nFile: huge.bin (text/plain)\n",
             },
             {
                 "name": "no token: the token error before the file check",

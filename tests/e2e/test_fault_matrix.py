@@ -44,6 +44,8 @@ SECRETS = (TOKEN.encode(), STORED_TOKEN.encode())
 SEND_FAILED = r"HTTP request failed: .+"
 READ_FAILED = r"Failed to read HTTP response: .+"
 NOT_JSON = re.escape("Backend returned a non-JSON status response.")
+TOO_LARGE = re.escape("Failed to read HTTP response: the reply is larger than 256 MiB")
+READ_BOUND = 256 << 20  # of a reply, and of a local source without a size
 
 
 # A plain GET command without a fallback path.
@@ -109,13 +111,14 @@ class Row:
     extra_checks: list = field(default_factory=list)
 
 
-def run_with_service(args, *, service_kwargs=None, env_extra=None, velt="v", after=None):
-    """A runner: the command against a fresh fake service, with the old config on disk."""
+def run_with_service(args, *, service_kwargs=None, env_extra=None, velt="v", after=None, measure=False):
+    """A runner: the command against a fresh fake service, with the old config on disk.
+    With measure=True the outcome's extra is the peak resident size in bytes."""
     def run(mode):
         with FakeService(**(service_kwargs or {})) as service:
             env = torv_env(service, token=TOKEN, velt=velt)
             env.update(env_extra(service) if callable(env_extra) else env_extra or {})
-            outcome = timed_run(["--output", mode, *args], env)
+            outcome = (measured_run if measure else timed_run)(["--output", mode, *args], env)
             if after:
                 after(service, outcome)
             return outcome
@@ -135,6 +138,40 @@ def timed_run(args, env, home=None, config_path=None):
     elapsed = time.monotonic() - start
     return Outcome("human" if "human" in args else "json", run.stdout, run.stderr, run.status, elapsed,
                    before, read_bytes(config_path), config_path)
+
+
+def measured_run(args, env):
+    """As timed_run, with the child's own peak resident size (wait4) in `extra`."""
+    home = tempfile.mkdtemp(prefix="torv-fault-home-")
+    config_path = write_old_config(os.path.join(home, ".config", "torvane"))
+    before = read_bytes(config_path)
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        start = time.monotonic()
+        torv = subprocess.Popen([TORV_BIN, *args], env=clean_env(home, {"TORV_CONFIG": config_path, **env}),
+                                stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+        # Reaped here, not by Popen, so that its resource usage can be read.
+        pid, status, usage = os.wait4(torv.pid, os.WNOHANG)
+        while pid == 0:
+            if time.monotonic() - start > REQUEST_TIMEOUT + MARGIN:
+                torv.kill()
+            time.sleep(0.02)
+            pid, status, usage = os.wait4(torv.pid, os.WNOHANG)
+        torv.returncode = os.waitstatus_to_exitcode(status)
+        elapsed = time.monotonic() - start
+        out.seek(0)
+        err.seek(0)
+        outcome = Outcome("human" if "human" in args else "json", out.read(), err.read(), torv.returncode,
+                          elapsed, before, read_bytes(config_path), config_path)
+    outcome.extra = usage.ru_maxrss * 1024
+    return outcome
+
+
+def bounded_read_check(case, outcome):
+    # What is held stays near the bound (the string's growth doubles, the
+    # sanitizer build keeps freed blocks a while). That reading stops at the
+    # bound and not at the time-out shows in the message; how fast it gets
+    # there depends on the machine's load, so it is not timed here.
+    case.assertLess(outcome.extra, 4 * READ_BOUND, "the read was not bounded in memory")
 
 
 def read_bytes(path):
@@ -300,6 +337,12 @@ ROWS = [
         run=run_with_service(GET_COMMAND, service_kwargs={"script": [{"fault": "close"}]})),
     Row("a reply of 50 MB", 1, NOT_JSON, http_status=200,
         run=run_with_service(GET_COMMAND, service_kwargs={"script": [{"size": 50 << 20, "body_repeat": "x" * 1024}]})),
+    Row("an endless reply", 1, TOO_LARGE, extra_checks=[bounded_read_check],
+        run=run_with_service(GET_COMMAND, measure=True, service_kwargs={
+            "script": [{"fault": "endless", "body_repeat": "x" * 1024}]})),
+    Row("a gzip transfer-encoded bomb (400 KB on the wire, 300 MiB decoded)", 1, TOO_LARGE,
+        extra_checks=[bounded_read_check], run=run_with_service(GET_COMMAND, measure=True, service_kwargs={
+            "script": [{"transfer_encoding": "gzip", "size": 300 << 20, "body_repeat": " "}]})),
     Row("a reply nested 100,000 deep", 1, NOT_JSON, http_status=200,
         run=run_with_service(GET_COMMAND, service_kwargs={"script": [{"body": "[" * 100_000 + "]" * 100_000}]})),
     Row("an error reply nested 100,000 deep", 1, "HTTP 500", http_status=500,
@@ -322,6 +365,8 @@ ROWS = [
             "script": [{"fault": "redirect", "location": "/api/cli/tasks"}]}),
         extra_checks=[redirect_count_check]),
     Row("a proxy that refuses (plain HTTP)", 1, "HTTP 403", http_status=403, run=proxy_run(tls=False)),
+    Row("--config /dev/zero", 2, re.escape("Failed to read Torvane config at /dev/zero: the file is larger than 256 MiB"),
+        extra_checks=[bounded_read_check], run=run_with_service(["--config", "/dev/zero", *(GET_COMMAND or [])], measure=True)),
     Row("a proxy that refuses the tunnel (HTTPS)", 1, SEND_FAILED, run=proxy_run(tls=True)),
     Row("standard output closed early (head -c1)", None, run=closed_stdout_run(GET_COMMAND, {"script": [{
         "body_json": {"tasks": [{"id": f"T-{i}", "title": "t" * 200} for i in range(5000)]}}]})),

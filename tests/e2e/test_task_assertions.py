@@ -17,7 +17,8 @@ SHAPE = ("Bulk review input must be a JSON array or an object with an operations
 CLEAR_WITH_PROJECT = ("task-assertions attach-project does not allow --clear with project flags.", 2)
 NOTHING_TO_ATTACH = ("task-assertions attach-project requires --project-id, --project-assertion-id, or --clear.", 2)
 BULK_PATH = "/api/cli/task-assertions/bulk-review"
-HUGE = 16 * 1024 * 1024 + 1
+HUGE = 20 * 1024 * 1024
+STREAM_BOUND = 256 * 1024 * 1024
 
 
 def get(target):
@@ -178,11 +179,13 @@ BULK_CASES = [
                files={"bad.json": b'["\xff"]'}),
     bulk_error("bulk-review of stdin that is not UTF-8", ["--stdin"],
                ("Failed to read stdin: stream did not contain valid UTF-8", 2), stdin=b'["\xc3"]'),
-    bulk_error("bulk-review of a huge file", ["--input", "{HOME}/huge.json"],
-               ("Failed to read {HOME}/huge.json: the file is larger than 16 MiB", 2),
-               files={"huge.json": b"[" + b" " * HUGE + b"]"}),
-    bulk_error("bulk-review of a huge stdin", ["--stdin"],
-               ("Failed to read stdin: the input is larger than 16 MiB", 2), stdin=b"[" + b" " * HUGE + b"]"),
+    bulk_case("bulk-review of a 20 MiB file is sent", ["--input", "{HOME}/huge.json"], {"operations": [], **V},
+              files={"huge.json": b"[" + b" " * HUGE + b"]"}, modes=["json"]),
+    bulk_case("bulk-review of a 20 MiB stdin is sent", ["--stdin"], {"operations": [], **V},
+              stdin=b"[" + b" " * HUGE + b"]", modes=["json"]),
+    bulk_error("bulk-review of a stdin past 256 MiB", ["--stdin"],
+               ("Failed to read stdin: the input is larger than 256 MiB", 2), stdin=b"[" + b" " * STREAM_BOUND + b"]",
+               modes=["json"]),
     bulk_error("bulk-review reads its document before the configuration", ["--stdin"],
                SHAPE, stdin=b"{}", **NO_CONFIG),
     bulk_error("bulk-review checks the actor after the document", ["--stdin", "--actor", "nobody"],

@@ -1,8 +1,9 @@
 """`torv tasks` end to end: the request each command sends and its output."""
 
+import json
 import unittest
 
-from cases import CaseTest, compact
+from cases import CaseTest, compact, headers
 from harness import run_torv, torv_env
 
 V = {"velt_id": "velt-1"}
@@ -14,6 +15,7 @@ LIST_HUMAN = "Tasks result ready.\nTasks: 2\n"
 NO_CONFIG = {"env": {"TORV_TOKEN": None}, "config_text": "{not json"}
 NOT_AUTHENTICATED = ("Not authenticated. Use `torv auth login --access-token <token>` or set TORV_TOKEN.", 4, 401)
 DELEGATE_TARGET = ("tasks delegate requires --to-agent, --to-user, or --to-contact.", 2)
+FIFO_CONFIG = json.dumps({"profiles": {"default": {"auth": {"access_token": "fifo-tok"}}}}).encode()
 
 
 def get(target):
@@ -32,6 +34,12 @@ def task_case(name, argv, request, label, **extra):
 
 
 LIST_CASES = [
+    {"name": "list with the configuration from a named pipe whose writer comes late",
+     "argv": ["--config", "{HOME}/config.fifo", "tasks", "list"], "env": {"TORV_TOKEN": None},
+     "fifos": {"config.fifo": FIFO_CONFIG},
+     "request": {"method": "GET", "target": "/api/cli/tasks?limit=50&offset=0",
+                 "headers": headers(token="fifo-tok", content_type=None)},
+     "label": "tasks.list", "reply": LIST_REPLY, "human": LIST_HUMAN},
     {"name": "list with one status", "argv": ["tasks", "list", "--status", "open"],
      "request": get("/api/cli/tasks?status=open&limit=50&offset=0"),
      "label": "tasks.list", "reply": LIST_REPLY, "human": LIST_HUMAN},

@@ -26,10 +26,13 @@ first rule whose "method", "path" (without the query) and "target" (raw, with
 the query) match, as far as given, and whose "times" is not used up answers:
   status, reason, headers [[name, value], ...], body | body_json | body_b64,
   size + body_repeat (a body of `size` bytes), no_length,
-  fault: "stall" | "stall_body" | "close_mid_body" | "redirect" | "close",
-  location (for "redirect").
+  transfer_encoding: "gzip" (the body sent gzip-compressed on the fly with
+  "Transfer-Encoding: gzip" and no length, ending at the close),
+  fault: "stall" | "stall_body" | "close_mid_body" | "redirect" | "close" |
+  "endless", location (for "redirect").
 "stall_body" and "close_mid_body" announce the whole body's Content-Length,
-send its first half, then hang or close. Use counts of "times" start afresh
+send its first half, then hang or close. "endless" sends a head without a
+length, then body_repeat over and over until the client goes away. Use counts of "times" start afresh
 whenever the script file is replaced.
 
 --proxy turns the process into an HTTP proxy instead: absolute-form requests
@@ -51,12 +54,14 @@ import shutil
 import signal
 import socket
 import ssl
+import struct
 import subprocess
 import sys
 import tempfile
 import threading
 import traceback
 import urllib.parse
+import zlib
 
 MAX_HEAD_BYTES = 1 << 20
 RECV_SIZE = 1 << 16
@@ -405,7 +410,8 @@ def rule_matches(rule: dict, request: Request) -> bool:
 # --------------------------------------------------------------------------
 # Answers
 
-FAULTS = {None, "stall", "stall_body", "close_mid_body", "redirect", "close"}
+FAULTS = {None, "stall", "stall_body", "close_mid_body", "redirect", "close", "endless"}
+TRANSFER_ENCODINGS = {None, "gzip"}
 
 
 class Answer:
@@ -463,6 +469,8 @@ def rule_answer(rule: dict) -> Answer:
         raise ScriptError(f"bad status {status!r}")
     if rule.get("fault") not in FAULTS:
         raise ScriptError(f"unknown fault {rule.get('fault')!r}")
+    if rule.get("transfer_encoding") not in TRANSFER_ENCODINGS:
+        raise ScriptError(f"unknown transfer encoding {rule.get('transfer_encoding')!r}")
     headers = rule.get("headers", [])
     if not isinstance(headers, list) or not all(isinstance(h, list) and len(h) == 2 for h in headers):
         raise ScriptError("headers must be a list of [name, value] pairs")
@@ -488,6 +496,22 @@ def rule_answer(rule: dict) -> Answer:
     if rule.get("fault") in ("stall_body", "close_mid_body") and len(body) < 2:
         body = b'{"padding":"' + b"x" * 64 + b'"}'  # something to cut in half
     return Answer(status, rule.get("reason"), headers, body=body)
+
+
+def gzip_stream(chunks):
+    """The chunks as one gzip member. Each chunk is compressed on its own
+    (a full flush after it resets the history), so a chunk that repeats the
+    one before it repeats its compressed bytes too and costs no work: a
+    large body of one repeated block is sent at wire speed."""
+    yield b"\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\xff"  # no name, no time, best compression
+    packer = zlib.compressobj(9, zlib.DEFLATED, -zlib.MAX_WBITS)
+    crc, size, last, last_packed = 0, 0, None, b""
+    for chunk in chunks:
+        crc, size = zlib.crc32(chunk, crc), size + len(chunk)
+        if chunk != last:
+            last, last_packed = chunk, packer.compress(chunk) + packer.flush(zlib.Z_FULL_FLUSH)
+        yield last_packed
+    yield packer.flush() + struct.pack("<II", crc, size & 0xFFFFFFFF)
 
 
 class Exchange:
@@ -534,6 +558,12 @@ class Exchange:
             self.hold()
             return
         answer = rule_answer(rule)
+        if fault == "endless":
+            self.send_endless(answer)
+            return
+        if rule.get("transfer_encoding") == "gzip":
+            self.send_gzipped(answer)
+            return
         if fault in ("stall_body", "close_mid_body"):
             self.sock.sendall(answer.head(answer.length))
             for chunk in answer.chunks(limit=answer.length // 2):
@@ -548,6 +578,26 @@ class Exchange:
         if not head_only:
             for chunk in answer.chunks():
                 self.sock.sendall(chunk)
+
+    def send_endless(self, answer: Answer) -> None:
+        """The head, then the repeated block until sending fails."""
+        block = answer.repeat * max(1, RECV_SIZE // len(answer.repeat))
+        try:
+            self.sock.sendall(answer.head(None))
+            while True:
+                self.sock.sendall(block)
+        except OSError:
+            pass
+
+    def send_gzipped(self, answer: Answer) -> None:
+        """The body compressed as it goes, delimited by the close."""
+        answer.headers.append(["Transfer-Encoding", "gzip"])
+        try:
+            self.sock.sendall(answer.head(None))
+            for packed in gzip_stream(answer.chunks()):
+                self.sock.sendall(packed)
+        except OSError:
+            pass
 
     def hold(self) -> None:
         """Wait, answering nothing, until the client closes the connection."""

@@ -1,15 +1,18 @@
 // The local inputs of `capture file` and `calendar events upsert`: the checks
-// in their order, the size and depth bounds, and the shaping of the upsert
-// payload.
+// in their order, whole reads of large files, the bound on sources without a
+// size, the depth bound, and the shaping of the upsert payload.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "commands/calendar.hpp"
 #include "commands/capture.hpp"
+#include "runtime/input_file.hpp"
 
 using namespace torv;
 namespace fs = std::filesystem;
@@ -80,8 +83,9 @@ TEST_F(InputDocumentTest, UpsertDocumentFailuresNameThePath) {
   EXPECT_EQ(error_of(read_upsert_payload(dir_.string())), "Failed to read " + dir_.string() + ": Is a directory");
   const std::string latin1 = write("latin1.json", "{\"t\":\"caf\xE9\"}");
   EXPECT_EQ(error_of(read_upsert_payload(latin1)), "Failed to read " + latin1 + ": stream did not contain valid UTF-8");
-  const std::string huge = sparse("huge.json", kMaxUpsertDocumentBytes + 1);
-  EXPECT_EQ(error_of(read_upsert_payload(huge)), "Failed to read " + huge + ": the file is larger than 16 MiB");
+  // A large file is read whole (zero bytes are no JSON): no size bound applies to it.
+  const std::string huge = sparse("huge.json", 17 * kMebibyte);
+  EXPECT_TRUE(error_of(read_upsert_payload(huge)).starts_with("Invalid JSON in " + huge + ": ")) << huge;
 
   const std::string broken = write("broken.json", "{\n  \"id\": \"e1\",\n}");
   const std::string message = error_of(read_upsert_payload(broken));
@@ -103,9 +107,17 @@ TEST_F(InputDocumentTest, UpsertDocumentFailuresNameThePath) {
     ASSERT_TRUE(payload.has_value()) << scalar;
     EXPECT_EQ(*payload, Json({{"events", Json::array({Json::parse(scalar)})}})) << scalar;
   }
+  // A named pipe is waited on until its writer comes, then read to its end.
   const std::string fifo = path("pipe.json");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  EXPECT_TRUE(error_of(read_upsert_payload(fifo)).starts_with("Invalid JSON in " + fifo + ": parse error at line 1"));
+  std::thread writer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::ofstream(fifo, std::ios::binary) << R"([{"id": "late"}])";
+  });
+  auto from_fifo = read_upsert_payload(fifo);
+  writer.join();
+  ASSERT_TRUE(from_fifo.has_value()) << from_fifo.error().message();
+  EXPECT_EQ(*from_fifo, Json::parse(R"({"events":[{"id":"late"}]})"));
   // Bytes of the path that are not UTF-8 are shown replaced.
   const std::string odd = path("odd\xFF.json");
   EXPECT_EQ(error_of(read_upsert_payload(odd)),
@@ -123,8 +135,6 @@ TEST_F(InputDocumentTest, CaptureFileChecksComeInOrder) {
   EXPECT_EQ(error_of(capture_error(missing)), "File not found: " + missing);
   EXPECT_EQ(error_of(capture_error(dir_.string())), "Not a file: " + dir_.string());
   EXPECT_EQ(error_of(capture_error("/dev/null")), "Not a file: /dev/null");
-  const std::string huge = sparse("huge.bin", kMaxCaptureFileBytes + 1);
-  EXPECT_EQ(error_of(capture_error(huge)), "Failed to read file " + huge + ": the file is larger than 64 MiB");
   const std::string fifo = path("pipe");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   EXPECT_EQ(error_of(capture_error(fifo)), "Not a file: " + fifo);
@@ -156,6 +166,13 @@ TEST_F(InputDocumentTest, CaptureFileReadsBytesAndName) {
   file = read_capture_file(write("empty", ""));
   ASSERT_TRUE(file.has_value());
   EXPECT_EQ(file->bytes, "");
+
+  // Past any former bound: read whole, in one allocation of the file's size.
+  file = read_capture_file(sparse("huge.bin", 65 * kMebibyte));
+  ASSERT_TRUE(file.has_value());
+  EXPECT_EQ(file->bytes.size(), 65 * kMebibyte);
+  EXPECT_EQ(file->bytes.capacity(), 65 * kMebibyte);
+  EXPECT_EQ(file->bytes.find_first_not_of('\0'), std::string::npos);
 }
 
 TEST(CapturePaths, LastComponent) {

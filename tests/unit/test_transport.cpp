@@ -270,6 +270,20 @@ TEST_F(Transport, FallbackOnlyAfter404Or405AndTheSecondAnswerIsFinal) {
   }
 }
 
+TEST_F(Transport, MultipartBodyIsSentAgainAfterARedirectThatKeepsIt) {
+  plain().set_script(Json::parse(R"([{"path":"/api/cli/capture/file","fault":"redirect","status":307,
+                                      "location":"/moved"},
+                                     {"path":"/moved","body_json":{"job_id":"J-3"}}])"));
+  const MultipartUpload upload{"file", "a.bin", "application/octet-stream", std::string(200000, '\x01'), {}};
+  const auto reply = post_multipart(make_context(plain().url), "/api/cli/capture/file", upload);
+  ASSERT_TRUE(reply) << reply.error().message();
+  const auto requests = plain().requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1]["path"], "/moved");
+  EXPECT_EQ(body_bytes(requests[1]), body_bytes(requests[0]));
+  EXPECT_EQ(body_bytes(requests[1]), multipart_body(upload, boundary_of(requests[0])));
+}
+
 TEST_F(Transport, MultipartFallbackSendsTheSameUploadWithANewBoundary) {
   plain().set_script(Json::parse(R"([{"path":"/api/cli/capture/file","status":405},
                                      {"path":"/v1/capture/file","body_json":{"job_id":"J-2"}}])"));
