@@ -65,10 +65,29 @@ std::expected<TempFile, int> create_temp_file(const std::filesystem::path& direc
   return std::unexpected(EEXIST);
 }
 
+// The most symbolic links followed from the config path to the file itself,
+// as the kernel allows on a path.
+constexpr int kMaxLinkHops = 40;
+
+// The file that `path` finally names: each symbolic link at the end of the
+// path is followed (a relative one from its own directory), also one that
+// dangles, whose target is then the file to create. The directories on the
+// way are left to the kernel.
+std::expected<std::filesystem::path, int> final_link_target(std::filesystem::path path) {
+  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    std::error_code error;
+    std::filesystem::path target = std::filesystem::read_symlink(path, error);
+    if (error) return std::unexpected(error.value());
+    path = target.is_absolute() ? std::move(target) : path.parent_path() / target;
+  }
+  return std::unexpected(ELOOP);
+}
+
 // Writes `text` to a new file in the target's directory, flushes it to disk,
 // gives it mode 0600 and renames it over the target, so the old file stays
-// whole until the new one is complete. A symbolic link at the target is
-// replaced by the file itself; the file it pointed to is left alone.
+// whole until the new one is complete. `target` is a file, never a link.
 std::expected<void, int> replace_file(const std::filesystem::path& target, std::string_view text) {
   auto temp = create_temp_file(target.parent_path());
   if (!temp) return std::unexpected(temp.error());
@@ -538,14 +557,17 @@ Result<void> ConfigFile::write(const std::string& path) const {
   // Serialise first: a value the writer refuses leaves the disk untouched.
   auto text = to_text();
   if (!text) return std::unexpected(CliError::serialization(text.error()));
-  const std::filesystem::path target(path);
-  const std::filesystem::path directory = target.parent_path();
+  // A config kept as a link (into a dotfiles repository, say) stays a link:
+  // the file it points to is the one replaced.
+  const auto target = final_link_target(path);
+  if (!target) return std::unexpected(write_error(path, target.error()));
+  const std::filesystem::path directory = target->parent_path();
   if (!directory.empty()) {
     std::error_code error;
     std::filesystem::create_directories(directory, error);
     if (error) return std::unexpected(directory_error(directory.string(), error.message()));
   }
-  if (auto replaced = replace_file(target, *text); !replaced) return std::unexpected(write_error(path, replaced.error()));
+  if (auto replaced = replace_file(*target, *text); !replaced) return std::unexpected(write_error(path, replaced.error()));
   return {};
 }
 

@@ -49,7 +49,9 @@ struct ConfigFile {
   static Result<ConfigFile> load(const std::string& path);
 
   // Writes the whole file, pretty-printed, mode 0600, creating its directory.
-  // The old file is replaced only once the new text is fully on disk.
+  // The old file is replaced only once the new text is fully on disk. A path
+  // that is a symbolic link (also a dangling one) is written through: the
+  // link stays, the file it finally names is replaced or created.
   Result<void> write(const std::string& path) const;
 
   // The pretty-printed text that `write` puts in the file.

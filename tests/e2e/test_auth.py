@@ -27,9 +27,13 @@ def config_path(home):
     return os.path.join(home, ".config", "torvane", "config.json")
 
 
-def read_config(home):
-    with open(config_path(home), encoding="utf-8") as f:
+def read_file(path):
+    with open(path, encoding="utf-8") as f:
         return f.read()
+
+
+def read_config(home):
+    return read_file(config_path(home))
 
 
 def normalised(text):
@@ -119,6 +123,47 @@ class AuthTest(unittest.TestCase):
         self.assertEqual(logout.status, 0, logout)
         self.assertNotIn(SECRET, read_config(home))
         self.assertEqual(json.loads(read_config(home))["profiles"]["default"], {"auth_settings": {"audience": "a"}})
+
+    def test_login_and_logout_through_a_symlinked_config(self):
+        # Dotfiles kept as links into a repository: the link stays, its final
+        # target is the file written (created when the link dangles).
+        layouts = {
+            "an absolute link": lambda home: [("config.json", os.path.join(home, "dotfiles", "torv.json"))],
+            "a relative link": lambda home: [("config.json", "../../dotfiles/torv.json")],
+            "a chain of two links": lambda home: [("config.json", "middle.json"),
+                                                  ("middle.json", "../../dotfiles/torv.json")],
+        }
+        for name, links_of in layouts.items():
+            for dangling in (False, True):
+                with self.subTest(layout=name, dangling=dangling):
+                    home = tempfile.mkdtemp(prefix="torv-auth-home-")
+                    target = os.path.join(home, "dotfiles", "torv.json")
+                    os.makedirs(os.path.dirname(target))
+                    os.makedirs(os.path.dirname(config_path(home)))
+                    if not dangling:
+                        with open(target, "w", encoding="utf-8") as f:
+                            json.dump({"profiles": {"default": {"velt_id": "kept"}}}, f)
+                    links = links_of(home)
+                    for link, points_to in links:
+                        os.symlink(points_to, os.path.join(os.path.dirname(config_path(home)), link))
+
+                    login = self.run_auth(["login", "--access-token", SECRET], home=home)
+                    self.assertEqual(login.status, 0, login)
+                    for link, points_to in links:
+                        self.assertEqual(os.readlink(os.path.join(os.path.dirname(config_path(home)), link)),
+                                         points_to)
+                    written = json.loads(read_file(target))
+                    self.assertEqual(written["profiles"]["default"]["auth"]["access_token"], SECRET)
+                    self.assertEqual(written["profiles"]["default"].get("velt_id"), None if dangling else "kept")
+                    self.assertEqual(stat.S_IMODE(os.stat(target).st_mode), 0o600)
+
+                    logout = self.run_auth(["logout"], home=home)
+                    self.assertEqual(logout.status, 0, logout)
+                    self.assertTrue(os.path.islink(config_path(home)))
+                    self.assertNotIn(SECRET, read_file(target))
+                    status = self.run_auth(["status"], mode="human", home=home, env={"TORV_CONFIG": target})
+                    self.assertEqual((status.status, status.out), (0, NOT_AUTHENTICATED + "\n"))
+                    self.assertEqual(sorted(os.listdir(os.path.dirname(target))), ["torv.json"])
 
     def test_output_modes(self):
         config = {"profiles": {"default": {"velt_id": "", "auth": {"access_token": SECRET, "expires_at": 1}}}}

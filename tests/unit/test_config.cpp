@@ -8,6 +8,8 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "runtime/config.hpp"
 
@@ -312,6 +314,49 @@ TEST_F(ConfigFileTest, WriteCreatesMissingDirectories) {
   EXPECT_TRUE(fs::is_regular_file(nested));
   EXPECT_EQ(mode_of(nested), 0600u);
   EXPECT_EQ(contents(nested).back(), '}');
+}
+
+TEST_F(ConfigFileTest, WriteGoesThroughSymbolicLinksToTheirFinalTarget) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  // link name in the directory, what it points to
+    bool target_exists;
+  };
+  const fs::path target = dir_ / "dotfiles" / "torv.json";
+  const std::vector<Case> cases = {
+      {"absolute", {{"config.json", target.string()}}, true},
+      {"relative", {{"config.json", "dotfiles/torv.json"}}, true},
+      {"chain", {{"config.json", "middle"}, {"middle", "dotfiles/../dotfiles/torv.json"}}, true},
+      {"dangling", {{"config.json", "dotfiles/torv.json"}}, false},
+      {"dangling into a missing directory", {{"config.json", "dotfiles/torv.json"}}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_ / "dotfiles");
+    for (const auto& [link, _] : c.links) fs::remove(dir_ / link);
+    if (c.target_exists || std::string(c.name) == "dangling") fs::create_directories(target.parent_path());
+    if (c.target_exists) put(target, "{}");
+    for (const auto& [link, points_to] : c.links) fs::create_symlink(points_to, dir_ / link);
+
+    ConfigFile config;
+    config.profiles["default"].velt_id = "v";
+    ASSERT_TRUE(config.write(path()).has_value());
+    for (const auto& [link, points_to] : c.links) EXPECT_EQ(fs::read_symlink(dir_ / link), points_to);
+    EXPECT_EQ(contents(target.string()), *config.to_text());
+    EXPECT_EQ(mode_of(target.string()), 0600u);
+    EXPECT_EQ(entries_in(target.parent_path()), 1u);  // no temporary file left beside the target
+  }
+}
+
+TEST_F(ConfigFileTest, WriteThroughALinkLoopFailsAndChangesNothing) {
+  fs::create_symlink("loop-b", path("loop-a"));
+  fs::create_symlink("loop-a", path("loop-b"));
+  auto written = ConfigFile{}.write(path("loop-a"));
+  ASSERT_FALSE(written.has_value());
+  EXPECT_EQ(written.error().message(),
+            "Failed to write Torvane config at " + path("loop-a") + ": Too many levels of symbolic links");
+  EXPECT_TRUE(fs::is_symlink(path("loop-a")));
+  EXPECT_EQ(entries_in(dir_), 2u);
 }
 
 TEST_F(ConfigFileTest, WriteFailuresAreReportedAndLeaveNothingBehind) {
