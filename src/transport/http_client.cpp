@@ -349,6 +349,20 @@ int before_request(void* user, char*, char*, int, int) {
 
 }  // namespace
 
+std::string without_url_userinfo(std::string_view text) {
+  std::string out;
+  std::size_t pos = 0;
+  for (std::size_t mark = text.find("://"); mark != std::string_view::npos; mark = text.find("://", pos)) {
+    const std::size_t start = mark + 3;
+    const std::size_t end = std::min(text.find_first_of("\r\n", start), text.size());
+    const std::size_t at = text.substr(start, end - start).rfind('@');
+    out.append(text.substr(pos, start - pos));
+    pos = at == std::string_view::npos ? start : start + at + 1;
+  }
+  out.append(text.substr(pos));
+  return out;
+}
+
 struct HttpClient::Impl {
   std::shared_ptr<const CurlApi> api;
   CURL* easy = nullptr;
@@ -471,8 +485,9 @@ std::expected<HttpResponse, HttpFailure> HttpClient::send(const HttpRequest& req
   const CURLcode result = api.easy_perform(impl_->easy);
   if (result != CURLE_OK) {
     if (transfer.unreadable) return std::unexpected(HttpFailure{true, std::move(*transfer.unreadable)});
+    // libcurl quotes the proxy URL in some of its texts, password and all.
     std::string description = transfer.refused ? *transfer.refused
-                              : error_buffer[0] != '\0' ? std::string(error_buffer.data())
+                              : error_buffer[0] != '\0' ? without_url_userinfo(error_buffer.data())
                                                         : std::string(api.easy_strerror(result));
     return std::unexpected(HttpFailure{transfer.answer_started, std::move(description)});
   }

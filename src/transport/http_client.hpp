@@ -54,6 +54,14 @@ struct HttpFailure {
   std::string description;  // never holds a header value
 };
 
+// `text` with the user name and password of every URL in it removed
+// ("http://user:secret@host" becomes "http://host"), for error texts that
+// quote a URL. Everything from "://" up to the last "@" on the same line
+// counts as the user part: a password of a malformed URL may hold "/", "#",
+// quotes or spaces, and is still removed whole. Text between a URL and an
+// unrelated "@" later on the line goes too; safe before exact.
+std::string without_url_userinfo(std::string_view text);
+
 class HttpClient {
  public:
   // Loads the HTTP stack and prepares a client whose requests end after

@@ -4,8 +4,8 @@ can do to one invocation, as one table against the fake service.
 In every row: the right message and exit status in human and json mode, no
 run longer than the request time-out (30 s) and a margin, the configuration
 file unchanged unless the row is a successful write, and neither the token
-in use nor the stored one on standard output, standard error or in the error
-object. The rows run side by side, so the slow ones (time-outs) cost the
+in use, nor the stored one, nor a proxy password on standard output, standard
+error or in the error object. The rows run side by side, so the slow ones (time-outs) cost the
 whole table about one time-out.
 
 Rows that need a service command use `torv tasks list`; the rows of a failed
@@ -39,7 +39,8 @@ OLD_CONFIG = json.dumps({
     "active_profile": "default",
     "profiles": {"default": {"auth": {"access_token": STORED_TOKEN, "token_type": "Bearer"}, "velt_id": "v"}},
 }, indent=2).encode()
-SECRETS = (TOKEN.encode(), STORED_TOKEN.encode())
+PROXY_PASSWORD = "pxy-PASSWORD-93c1"
+SECRETS = (TOKEN.encode(), STORED_TOKEN.encode(), PROXY_PASSWORD.encode())
 
 SEND_FAILED = r"HTTP request failed: .+"
 READ_FAILED = r"Failed to read HTTP response: .+"
@@ -365,6 +366,9 @@ ROWS = [
             "script": [{"fault": "redirect", "location": "/api/cli/tasks"}]}),
         extra_checks=[redirect_count_check]),
     Row("a proxy that refuses (plain HTTP)", 1, "HTTP 403", http_status=403, run=proxy_run(tls=False)),
+    Row("a malformed proxy URL with a password", 1,
+        re.escape("HTTP request failed: Unsupported proxy syntax in 'http://127.0.0.1:no-port'"),
+        run=run_with_service(GET_COMMAND, env_extra={"http_proxy": f"http://user:{PROXY_PASSWORD}@127.0.0.1:no-port"})),
     Row("--config /dev/zero", 2, re.escape("Failed to read Torvane config at /dev/zero: the file is larger than 256 MiB"),
         extra_checks=[bounded_read_check], run=run_with_service(["--config", "/dev/zero", *(GET_COMMAND or [])], measure=True)),
     Row("a proxy that refuses the tunnel (HTTPS)", 1, SEND_FAILED, run=proxy_run(tls=True)),
