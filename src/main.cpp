@@ -59,10 +59,16 @@ int parse_run_and_print(const std::vector<std::string>& raw_args) {
 
   const OutputMode mode = cli->effective_output();
   auto result = run_guarded(std::move(*cli));
-  if (result) return write_all(STDOUT_FILENO, *result) ? torv::exit_status::kSuccess : torv::exit_status::kFailure;
-
+  // Human text carries what the service and files said: their control
+  // characters are shown, never passed to the terminal. Machine output is
+  // JSON, where they are escaped already.
+  if (result) {
+    const bool written = write_all(STDOUT_FILENO, mode == OutputMode::Human ? torv::escape_terminal_controls(*result)
+                                                                            : *result);
+    return written ? torv::exit_status::kSuccess : torv::exit_status::kFailure;
+  }
   const torv::CliError& error = result.error();
-  if (mode == OutputMode::Human) write_all(STDERR_FILENO, error.display_text() + "\n");
+  if (mode == OutputMode::Human) write_all(STDERR_FILENO, torv::escape_terminal_controls(error.display_text()) + "\n");
   else print_error_object(error, mode);
   return error.exit_code();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Text helpers shared by every module: UTF-8 validation and lossy decoding
-// (from json/utf8.hpp), trimming by the Unicode White_Space property, and
-// ASCII case mapping.
+// (from json/utf8.hpp), trimming by the Unicode White_Space property, ASCII
+// case mapping, and control characters.
 #include <string>
 #include <string_view>
 
@@ -21,5 +21,17 @@ constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<c
 constexpr char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 std::string ascii_lowered(std::string_view text);
 std::string ascii_uppered(std::string_view text);
+
+// The C0 controls, DEL and the C1 controls (U+0080 to U+009F).
+bool is_control_character(char32_t c);
+
+// Whether the UTF-8 text holds a control character (line ends and tabs too).
+bool contains_control_character(std::string_view text);
+
+// Text made safe for a terminal: every control character other than "\n" and
+// "\t" is shown as a visible escape such as "\u001b", so that text from the
+// service or a file cannot move the cursor, retitle the window or reach the
+// clipboard. Everything else, invalid UTF-8 included, is kept as it is.
+std::string escape_terminal_controls(std::string_view text);
 
 }  // namespace torv

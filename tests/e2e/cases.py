@@ -36,7 +36,7 @@ A case is a dict:
               over everything above
     error     (message, exit status, HTTP status, details) of a failure; the
               last two may be left off (None); the message may be a compiled
-              pattern
+              pattern, or a dict {mode: message} where the modes differ
     modes     the output modes to run (all three unless given)
 """
 
@@ -317,6 +317,8 @@ class CaseTest(unittest.TestCase):
 
     def check_error(self, run, error, mode, home):
         message, exit_status, http_status, details = (tuple(error) + (None, None))[:4]
+        if isinstance(message, dict):
+            message = message[mode]
         self.assertEqual(run.status, exit_status, run)
         if mode == "human":
             self.assertEqual(run.stdout, b"")

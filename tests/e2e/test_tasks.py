@@ -15,6 +15,10 @@ LIST_HUMAN = "Tasks result ready.\nTasks: 2\n"
 NO_CONFIG = {"env": {"TORV_TOKEN": None}, "config_text": "{not json"}
 NOT_AUTHENTICATED = ("Not authenticated. Use `torv auth login --access-token <token>` or set TORV_TOKEN.", 4, 401)
 DELEGATE_TARGET = ("tasks delegate requires --to-agent, --to-user, or --to-contact.", 2)
+# Texts from the service that would retitle the terminal, clear it, write the
+# clipboard (OSC 52) and start a C1 control sequence; human mode shows them.
+TERMINAL_CONTROLS = "\x1b]0;pwned\x07\x1b[2J\x1b]52;c;SGk=\x07\u009b31m\r\x7f!"
+SHOWN_CONTROLS = "\\u001b]0;pwned\\u0007\\u001b[2J\\u001b]52;c;SGk=\\u0007\\u009b31m\\u000d\\u007f!"
 FIFO_CONFIG = json.dumps({"profiles": {"default": {"auth": {"access_token": "fifo-tok"}}}}).encode()
 
 
@@ -74,6 +78,14 @@ GET_CASES = [
     {"name": "get of an unknown task", "argv": ["tasks", "get", "T404"], "request": get("/api/cli/tasks/T404"),
      "rule": {"status": 404, "body_json": {"detail": "Task not found"}},
      "error": ("Task not found", 5, 404, {"detail": "Task not found"})},
+    task_case("get of a task whose texts hold terminal controls", ["get", "T1"], get("/api/cli/tasks/T1"),
+              "tasks.get", reply={"task": {"id": "T1" + TERMINAL_CONTROLS, "title": TERMINAL_CONTROLS,
+                                           "status": "open"}},
+              human=f"Task result ready.\nID: T1{SHOWN_CONTROLS}\nName: {SHOWN_CONTROLS}\nStatus: open\n"),
+    {"name": "get with an error text that holds terminal controls", "argv": ["tasks", "get", "T1"],
+     "request": get("/api/cli/tasks/T1"), "rule": {"status": 409, "body_json": {"detail": TERMINAL_CONTROLS}},
+     "error": ({"human": SHOWN_CONTROLS, "json": TERMINAL_CONTROLS, "ndjson": TERMINAL_CONTROLS}, 1, 409,
+               {"detail": TERMINAL_CONTROLS})},
 ]
 
 CREATE_CASES = [

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "json/json.hpp"
 #include "runtime/cli_error.hpp"
 #include "runtime/output_mode.hpp"
@@ -19,6 +23,27 @@ TEST(Text, LossyUtf8ReplacesMaximalSubparts) {
   EXPECT_EQ(lossy_utf8("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // surrogate
   EXPECT_FALSE(is_valid_utf8("\xC0\xAF"));  // overlong
   EXPECT_TRUE(is_valid_utf8(std::string("a\0b", 3)));
+}
+
+TEST(Text, TerminalControlsAreShownAsEscapes) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"plain text\n\twith a tab", "plain text\n\twith a tab"},
+      {"\x1b]0;title\x07", "\\u001b]0;title\\u0007"},               // retitles the window
+      {"\x1b]52;c;SGk=\x1b\\", "\\u001b]52;c;SGk=\\u001b\\"},      // writes the clipboard
+      {"a\rb\x08\x7f", "a\\u000db\\u0008\\u007f"},                  // CR, backspace, DEL
+      {std::string("nul\0!", 5), "nul\\u0000!"},
+      {"\xC2\x9B" "2J \xC2\x80 \xC2\x9F", "\\u009b2J \\u0080 \\u009f"},  // C1 controls
+      {"\xC2\xA0" "caf\xC3\xA9 \xE2\x80\xA8", "\xC2\xA0" "caf\xC3\xA9 \xE2\x80\xA8"},  // other characters kept
+      {"\x9B\xC2", "\x9B\xC2"},  // invalid UTF-8 kept as it is
+  };
+  for (const auto& [text, shown] : cases) EXPECT_EQ(escape_terminal_controls(text), shown) << text;
+}
+
+TEST(Text, ControlCharactersAreFoundAnywhere) {
+  for (const std::string text : {"a\rb", "a\nb", "\tx", "x\x7f", "x\xC2\x85", "\x1b"})
+    EXPECT_TRUE(contains_control_character(text)) << text;
+  for (const std::string text : {"", "text/plain; charset=utf-8", "caf\xC3\xA9", "\xC2\xA0", "\x85"})
+    EXPECT_FALSE(contains_control_character(text)) << text;
 }
 
 TEST(Json, DoublesAreShortestWithFraction) {
