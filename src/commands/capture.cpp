@@ -48,7 +48,15 @@ Result<CaptureExchange> send_capture_text(const GlobalOptions& cli, const Captur
   return CaptureExchange{std::move(*reply), CaptureContext{"text", velt_id, std::move(tags), {}, {}}};
 }
 
+// The type is written into a header line of the file part: a line end or
+// another control character in it would add header lines of its own.
+Result<void> check_mime_type(const std::optional<std::string>& mime_type) {
+  return require(!mime_type || !contains_control_character(*mime_type),
+                 "--mime-type must not contain line ends or other control characters.");
+}
+
 Result<CaptureExchange> send_capture_file(const GlobalOptions& cli, const CaptureFileArgs& args) {
+  if (auto ok = check_mime_type(args.mime_type); !ok) return std::unexpected(ok.error());
   auto context = remote_context_with_timeout(cli, /*velt_required=*/true, kRequestTimeoutSeconds);
   if (!context) return std::unexpected(context.error());
   const std::string path = expand_tilde(args.path);

@@ -11,6 +11,7 @@ NOT_AUTHENTICATED = "Not authenticated. Use `torv auth login --access-token <tok
 MISSING_VELT = "Missing velt context. Pass --velt-id, set TORV_VELT_ID, or store velt_id in the selected profile."
 EMPTY_TEXT = "capture text requires non-empty text."
 LOCAL_ID = r"capture-text-\d+-\d+"
+BAD_MIME_TYPE = "--mime-type must not contain line ends or other control characters."
 BIG_FILE_SIZE = 70 * 1024 * 1024
 
 TEXT_RECEIPT = {
@@ -238,6 +239,20 @@ class CaptureFileTest(CaseTest):
                     file_part("file", "huge.bin", "huge.bin", "huge.bin", "text/plain", bytes(BIG_FILE_SIZE))])],
                 "modes": ["human"],
                 "human": "Capture queued.\nOperation ID: j3\nStatus: queued\nJob ID: j3\nFile: huge.bin (text/plain)\n",
+            },
+            {
+                "name": "a --mime-type holding a line end, refused before anything is read",
+                "argv": ["capture", "file", "~/missing.md", "--mime-type", "text/plain\r\nX-Injected: 1"],
+                "env": {"TORV_TOKEN": None},
+                "config_text": "{not json",
+                "error": (BAD_MIME_TYPE, 2, None, None),
+            },
+            {
+                "name": "a --mime-type holding another control character",
+                "argv": ["capture", "file", "~/a.txt", "--mime-type", "text/plain\x1b"],
+                "files": {"a.txt": b"hi"},
+                "modes": ["human"],
+                "error": (BAD_MIME_TYPE, 2, None, None),
             },
             {
                 "name": "no token: the token error before the file check",
