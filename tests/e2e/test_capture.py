@@ -12,7 +12,8 @@ MISSING_VELT = "Missing velt context. Pass --velt-id, set TORV_VELT_ID, or store
 EMPTY_TEXT = "capture text requires non-empty text."
 LOCAL_ID = r"capture-text-\d+-\d+"
 BAD_MIME_TYPE = "--mime-type must not contain line ends or other control characters."
-BIG_FILE_SIZE = 70 * 1024 * 1024
+# Not UTF-8, so that the fake service logs it only once, as base64.
+BIG_FILE = b"\xff" * (70 * 1024 * 1024)
 
 TEXT_RECEIPT = {
     "capture_id": "c1",
@@ -233,12 +234,13 @@ class CaptureFileTest(CaseTest):
             {
                 "name": "a 70 MiB file is sent whole",
                 "argv": ["capture", "file", "~/huge.bin"],
-                "sparse": {"huge.bin": BIG_FILE_SIZE},
+                "files": {"huge.bin": BIG_FILE},
                 "script": [reply_rule("/api/cli/capture/file", {"job_id": "j3"})],
                 "requests": [multipart("/api/cli/capture/file", [
-                    file_part("file", "huge.bin", "huge.bin", "huge.bin", "text/plain", bytes(BIG_FILE_SIZE))])],
+                    file_part("file", "huge.bin", "huge.bin", "huge.bin", "application/octet-stream", BIG_FILE)])],
                 "modes": ["human"],
-                "human": "Capture queued.\nOperation ID: j3\nStatus: queued\nJob ID: j3\nFile: huge.bin (text/plain)\n",
+                "human": "Capture queued.\nOperation ID: j3\nStatus: queued\nJob ID: j3\n"
+                         "File: huge.bin (application/octet-stream)\n",
             },
             {
                 "name": "a --mime-type holding a line end, refused before anything is read",

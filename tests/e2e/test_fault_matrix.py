@@ -108,6 +108,7 @@ class Row:
     details: object = None
     json_stdout: bytes | None = None  # exact json-mode output of a success
     run: object = None  # callable(mode) -> Outcome
+    modes: tuple = ("human", "json")
     config_changes: bool = False
     extra_checks: list = field(default_factory=list)
 
@@ -326,7 +327,19 @@ def stall_script(fault):
 
 
 ROWS = [
-    # Slow rows first: they wait for the request time-out.
+    # Rows that move 256 MiB come first, beside the rows that only wait, and
+    # the two of them whose mode changes nothing in their path run once: on a
+    # busy machine the memory traffic is what takes the time.
+    Row("an endless reply", 1, TOO_LARGE, extra_checks=[bounded_read_check],
+        run=run_with_service(GET_COMMAND, measure=True, service_kwargs={
+            "script": [{"fault": "endless", "body_repeat": "x" * 1024}]})),
+    Row("a gzip transfer-encoded bomb (400 KB on the wire, 300 MiB decoded)", 1, TOO_LARGE, modes=("json",),
+        extra_checks=[bounded_read_check], run=run_with_service(GET_COMMAND, measure=True, service_kwargs={
+            "script": [{"transfer_encoding": "gzip", "size": 300 << 20, "body_repeat": " "}]})),
+    Row("--config /dev/zero", 2, re.escape("Failed to read Torvane config at /dev/zero: the file is larger than 256 MiB"),
+        modes=("human",), extra_checks=[bounded_read_check],
+        run=run_with_service(["--config", "/dev/zero", *(GET_COMMAND or [])], measure=True)),
+    # Then the slow rows: they wait for the request time-out.
     Row("a server that never answers", 1, SEND_FAILED,
         run=run_with_service(GET_COMMAND, service_kwargs={"script": [{"fault": "stall"}]})),
     Row("a server that stalls mid-body", 1, READ_FAILED,
@@ -338,12 +351,6 @@ ROWS = [
         run=run_with_service(GET_COMMAND, service_kwargs={"script": [{"fault": "close"}]})),
     Row("a reply of 50 MB", 1, NOT_JSON, http_status=200,
         run=run_with_service(GET_COMMAND, service_kwargs={"script": [{"size": 50 << 20, "body_repeat": "x" * 1024}]})),
-    Row("an endless reply", 1, TOO_LARGE, extra_checks=[bounded_read_check],
-        run=run_with_service(GET_COMMAND, measure=True, service_kwargs={
-            "script": [{"fault": "endless", "body_repeat": "x" * 1024}]})),
-    Row("a gzip transfer-encoded bomb (400 KB on the wire, 300 MiB decoded)", 1, TOO_LARGE,
-        extra_checks=[bounded_read_check], run=run_with_service(GET_COMMAND, measure=True, service_kwargs={
-            "script": [{"transfer_encoding": "gzip", "size": 300 << 20, "body_repeat": " "}]})),
     Row("a reply nested 100,000 deep", 1, NOT_JSON, http_status=200,
         run=run_with_service(GET_COMMAND, service_kwargs={"script": [{"body": "[" * 100_000 + "]" * 100_000}]})),
     Row("an error reply nested 100,000 deep", 1, "HTTP 500", http_status=500,
@@ -369,8 +376,6 @@ ROWS = [
     Row("a malformed proxy URL with a password", 1,
         re.escape("HTTP request failed: Unsupported proxy syntax in 'http://127.0.0.1:no-port'"),
         run=run_with_service(GET_COMMAND, env_extra={"http_proxy": f"http://user:{PROXY_PASSWORD}@127.0.0.1:no-port"})),
-    Row("--config /dev/zero", 2, re.escape("Failed to read Torvane config at /dev/zero: the file is larger than 256 MiB"),
-        extra_checks=[bounded_read_check], run=run_with_service(["--config", "/dev/zero", *(GET_COMMAND or [])], measure=True)),
     Row("a proxy that refuses the tunnel (HTTPS)", 1, SEND_FAILED, run=proxy_run(tls=True)),
     Row("standard output closed early (head -c1)", None, run=closed_stdout_run(GET_COMMAND, {"script": [{
         "body_json": {"tasks": [{"id": f"T-{i}", "title": "t" * 200} for i in range(5000)]}}]})),
@@ -383,7 +388,7 @@ ROWS = [
 class FaultMatrixTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        jobs = [(row, mode) for row in ROWS for mode in ("human", "json")]
+        jobs = [(row, mode) for row in ROWS for mode in row.modes]
         with ThreadPoolExecutor(max_workers=8) as pool:
             futures = [(row, mode, pool.submit(row.run, mode)) for row, mode in jobs]
             cls.outcomes = [(row, mode, future.result()) for row, mode, future in futures]
