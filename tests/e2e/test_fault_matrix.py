@@ -17,6 +17,7 @@ import json
 import os
 import random
 import re
+import resource
 import shutil
 import signal
 import socket
@@ -47,10 +48,14 @@ READ_FAILED = r"Failed to read HTTP response: .+"
 NOT_JSON = re.escape("Backend returned a non-JSON status response.")
 TOO_LARGE = re.escape("Failed to read HTTP response: the reply is larger than 256 MiB")
 READ_BOUND = 256 << 20  # of a reply, and of a local source without a size
+MEMORY_LEFT = 400 << 20  # address space: enough to start and send, too little for a 200 MiB reply
 
 
 # A plain GET command without a fallback path.
 GET_COMMAND = ["tasks", "list"]
+# A sanitizer build reserves terabytes of address space: no RLIMIT_AS row for it.
+with open(TORV_BIN, "rb") as binary:
+    IS_SANITIZED = b"__asan_init" in binary.read()
 
 
 def _can_mount_tmpfs() -> bool:
@@ -108,19 +113,26 @@ class Row:
     details: object = None
     json_stdout: bytes | None = None  # exact json-mode output of a success
     run: object = None  # callable(mode) -> Outcome
+    plain_build_only: bool = False  # left out for sanitizer builds
     modes: tuple = ("human", "json")
+    heavy: bool = False  # moves hundreds of MiB
     config_changes: bool = False
     extra_checks: list = field(default_factory=list)
 
 
-def run_with_service(args, *, service_kwargs=None, env_extra=None, velt="v", after=None, measure=False):
+def run_with_service(args, *, service_kwargs=None, env_extra=None, velt="v", after=None, measure=False,
+                     address_space=None):
     """A runner: the command against a fresh fake service, with the old config on disk.
-    With measure=True the outcome's extra is the peak resident size in bytes."""
+    With measure=True the outcome's extra is the peak resident size in bytes;
+    address_space limits the client's (RLIMIT_AS) to that many bytes."""
     def run(mode):
         with FakeService(**(service_kwargs or {})) as service:
             env = torv_env(service, token=TOKEN, velt=velt)
             env.update(env_extra(service) if callable(env_extra) else env_extra or {})
-            outcome = (measured_run if measure else timed_run)(["--output", mode, *args], env)
+            if measure or address_space:
+                outcome = measured_run(["--output", mode, *args], env, address_space)
+            else:
+                outcome = timed_run(["--output", mode, *args], env)
             if after:
                 after(service, outcome)
             return outcome
@@ -142,15 +154,17 @@ def timed_run(args, env, home=None, config_path=None):
                    before, read_bytes(config_path), config_path)
 
 
-def measured_run(args, env):
+def measured_run(args, env, address_space=None):
     """As timed_run, with the child's own peak resident size (wait4) in `extra`."""
     home = tempfile.mkdtemp(prefix="torv-fault-home-")
     config_path = write_old_config(os.path.join(home, ".config", "torvane"))
     before = read_bytes(config_path)
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
         start = time.monotonic()
+        limit = (lambda: resource.setrlimit(resource.RLIMIT_AS, (address_space, address_space))) \
+            if address_space else None
         torv = subprocess.Popen([TORV_BIN, *args], env=clean_env(home, {"TORV_CONFIG": config_path, **env}),
-                                stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+                                stdin=subprocess.DEVNULL, stdout=out, stderr=err, preexec_fn=limit)
         # Reaped here, not by Popen, so that its resource usage can be read.
         pid, status, usage = os.wait4(torv.pid, os.WNOHANG)
         while pid == 0:
@@ -327,17 +341,20 @@ def stall_script(fault):
 
 
 ROWS = [
-    # Rows that move 256 MiB come first, beside the rows that only wait, and
-    # the two of them whose mode changes nothing in their path run once: on a
-    # busy machine the memory traffic is what takes the time.
-    Row("an endless reply", 1, TOO_LARGE, extra_checks=[bounded_read_check],
+    # Rows that move 256 MiB run one after the other, beside the rest; those
+    # whose path does not depend on the mode run in one mode.
+    Row("an endless reply", 1, TOO_LARGE, extra_checks=[bounded_read_check], heavy=True,
         run=run_with_service(GET_COMMAND, measure=True, service_kwargs={
             "script": [{"fault": "endless", "body_repeat": "x" * 1024}]})),
-    Row("a gzip transfer-encoded bomb (400 KB on the wire, 300 MiB decoded)", 1, TOO_LARGE, modes=("json",),
+    Row("a gzip transfer-encoded bomb (400 KB on the wire, 300 MiB decoded)", 1, TOO_LARGE, modes=("json",), heavy=True,
         extra_checks=[bounded_read_check], run=run_with_service(GET_COMMAND, measure=True, service_kwargs={
             "script": [{"transfer_encoding": "gzip", "size": 300 << 20, "body_repeat": " "}]})),
+    Row("a reply within the bound but past the memory left (RLIMIT_AS)", 1,
+        r"(Failed to read HTTP response: not enough memory for the reply|Out of memory\.)", plain_build_only=True,
+        modes=("json",), heavy=True, run=run_with_service(GET_COMMAND, address_space=MEMORY_LEFT, service_kwargs={
+            "script": [{"size": 200 << 20, "body_repeat": "x" * 1024}]})),
     Row("--config /dev/zero", 2, re.escape("Failed to read Torvane config at /dev/zero: the file is larger than 256 MiB"),
-        modes=("human",), extra_checks=[bounded_read_check],
+        modes=("human",), extra_checks=[bounded_read_check], heavy=True,
         run=run_with_service(["--config", "/dev/zero", *(GET_COMMAND or [])], measure=True)),
     # Then the slow rows: they wait for the request time-out.
     Row("a server that never answers", 1, SEND_FAILED,
@@ -388,9 +405,11 @@ ROWS = [
 class FaultMatrixTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        jobs = [(row, mode) for row in ROWS for mode in row.modes]
-        with ThreadPoolExecutor(max_workers=8) as pool:
-            futures = [(row, mode, pool.submit(row.run, mode)) for row, mode in jobs]
+        jobs = [(row, mode) for row in ROWS if not (row.plain_build_only and IS_SANITIZED) for mode in row.modes]
+        # The rows that move hundreds of MiB run one at a time beside the rest:
+        # side by side they starve each other of memory bandwidth.
+        with ThreadPoolExecutor(max_workers=8) as pool, ThreadPoolExecutor(max_workers=1) as heavy:
+            futures = [(row, mode, (heavy if row.heavy else pool).submit(row.run, mode)) for row, mode in jobs]
             cls.outcomes = [(row, mode, future.result()) for row, mode, future in futures]
 
     def test_fault_matrix(self):
