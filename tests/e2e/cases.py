@@ -7,7 +7,7 @@ A case is a dict:
     env       changes to the environment of torv_env (None removes a key)
     config    a configuration file (dict) to write first
     config_text  or the configuration file's raw text
-    stdin     bytes on standard input
+    stdin     bytes on standard input, or the path of a file opened as it
     files     {path relative to HOME: bytes} written before the run; "~" in
               argv then names that HOME, and "{HOME}" in argv, targets,
               messages and expected output is replaced by it

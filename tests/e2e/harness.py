@@ -165,7 +165,8 @@ def run_torv(args, *, env=None, config=None, config_text=None, stdin=None, tty=F
     """Runs the binary with a clean environment and a fresh HOME.
 
     args may hold str or bytes (bytes for arguments that are not UTF-8).
-    With tty=True standard output is a terminal (80 columns); what was
+    stdin is the bytes to send, or the path (str) of a file to open as
+    standard input (a device, say). With tty=True standard output is a terminal (80 columns); what was
     written to it comes back with "\\r\\n" turned into "\\n"."""
     home = home or _temp_dir("torv-home-")
     full_env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home, "LANG": "C.UTF-8"}
@@ -180,8 +181,12 @@ def run_torv(args, *, env=None, config=None, config_text=None, stdin=None, tty=F
     argv = [TORV_BIN, *args]
     if tty:
         return _run_on_pty(argv, full_env, stdin, timeout, home)
-    done = subprocess.run(argv, env=full_env, input=stdin, capture_output=True, timeout=timeout,
-                          stdin=None if stdin is not None else subprocess.DEVNULL)
+    if isinstance(stdin, str):
+        with open(stdin, "rb") as source:
+            done = subprocess.run(argv, env=full_env, stdin=source, capture_output=True, timeout=timeout)
+    else:
+        done = subprocess.run(argv, env=full_env, input=stdin, capture_output=True, timeout=timeout,
+                              stdin=None if stdin is not None else subprocess.DEVNULL)
     return Run(done.stdout, done.stderr, done.returncode, home)
 
 

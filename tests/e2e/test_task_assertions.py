@@ -18,7 +18,6 @@ CLEAR_WITH_PROJECT = ("task-assertions attach-project does not allow --clear wit
 NOTHING_TO_ATTACH = ("task-assertions attach-project requires --project-id, --project-assertion-id, or --clear.", 2)
 BULK_PATH = "/api/cli/task-assertions/bulk-review"
 HUGE = 20 * 1024 * 1024
-STREAM_BOUND = 256 * 1024 * 1024
 
 
 def get(target):
@@ -183,9 +182,8 @@ BULK_CASES = [
               files={"huge.json": b"[" + b" " * HUGE + b"]"}, modes=["json"]),
     bulk_case("bulk-review of a 20 MiB stdin is sent", ["--stdin"], {"operations": [], **V},
               stdin=b"[" + b" " * HUGE + b"]", modes=["json"]),
-    bulk_error("bulk-review of a stdin past 256 MiB", ["--stdin"],
-               ("Failed to read stdin: the input is larger than 256 MiB", 2), stdin=b"[" + b" " * STREAM_BOUND + b"]",
-               modes=["json"]),
+    bulk_error("bulk-review of an endless stdin stops past 256 MiB", ["--stdin"],
+               ("Failed to read stdin: the input is larger than 256 MiB", 2), stdin="/dev/zero", modes=["json"]),
     bulk_error("bulk-review reads its document before the configuration", ["--stdin"],
                SHAPE, stdin=b"{}", **NO_CONFIG),
     bulk_error("bulk-review checks the actor after the document", ["--stdin", "--actor", "nobody"],
