@@ -272,12 +272,13 @@ class CaseTest(unittest.TestCase):
         finally:
             for writer in writers:
                 writer.finish()
-        self.check_requests(self.service.requests(), expected_requests(case), home)
+        self.check_requests(self.service.requests(), expected_requests(case), home, run)
         self.check_output(run, case, mode, home)
 
-    def check_requests(self, got, expected, home):
+    def check_requests(self, got, expected, home, run=None):
         self.assertEqual([(r["method"], r["target"]) for r in got],
-                         [(r["method"], r["target"].replace("{HOME}", home)) for r in expected])
+                         [(r["method"], r["target"].replace("{HOME}", home)) for r in expected],
+                         run and (run.status, run.stderr[-500:], run.stdout[-500:]))
         boundaries = []
         for request, want in zip(got, expected):
             own = [[name, value] for name, value in request["headers"] if name.lower() in CLIENT_HEADERS]

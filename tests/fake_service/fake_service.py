@@ -211,12 +211,22 @@ class Reader:
         return True
 
     def take(self, count: int) -> bytes:
-        while len(self.buffer) < count:
-            if not self.fill():
+        if len(self.buffer) >= count:
+            data = bytes(self.buffer[:count])
+            del self.buffer[:count]
+            return data
+        # A large body is received straight into one buffer of its size.
+        data = bytearray(count)
+        view = memoryview(data)
+        have = len(self.buffer)
+        view[:have] = self.buffer
+        self.buffer.clear()
+        while have < count:
+            got = self.sock.recv_into(view[have:], min(count - have, 1 << 20))
+            if not got:
                 raise BadRequest("connection closed inside the body")
-        data = bytes(self.buffer[:count])
-        del self.buffer[:count]
-        return data
+            have += got
+        return bytes(data)
 
     def line(self) -> bytes:
         while b"\n" not in self.buffer:
