@@ -75,7 +75,7 @@ constexpr int kMaxLinkHops = 40;
 // way are left to the kernel.
 std::expected<std::filesystem::path, int> final_link_target(std::filesystem::path path) {
   for (int hop = 0; hop < kMaxLinkHops; ++hop) {
-    struct stat info {};
+    struct stat info{};
     if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
     std::error_code error;
     std::filesystem::path target = std::filesystem::read_symlink(path, error);
@@ -567,7 +567,8 @@ Result<void> ConfigFile::write(const std::string& path) const {
     std::filesystem::create_directories(directory, error);
     if (error) return std::unexpected(directory_error(directory.string(), error.message()));
   }
-  if (auto replaced = replace_file(*target, *text); !replaced) return std::unexpected(write_error(path, replaced.error()));
+  if (auto replaced = replace_file(*target, *text); !replaced)
+    return std::unexpected(write_error(path, replaced.error()));
   return {};
 }
 

@@ -127,8 +127,12 @@ std::string multipart_body(const MultipartUpload& upload, std::string_view bound
 Result<Json> post_multipart(const RemoteContext& ctx, std::string_view path, const MultipartUpload& upload) {
   const std::string boundary = make_multipart_boundary();
   const MultipartFrame frame = multipart_frame(upload, boundary);
-  HttpRequest request{"POST", service_url(ctx.api_url, path), service_headers(ctx), std::nullopt, std::nullopt,
-                      {frame.head, upload.bytes, frame.tail}};
+  HttpRequest request{.method = "POST",
+                      .url = service_url(ctx.api_url, path),
+                      .headers = service_headers(ctx),
+                      .body = std::nullopt,
+                      .unsendable = std::nullopt,
+                      .body_pieces = {frame.head, upload.bytes, frame.tail}};
   request.headers.push_back({"Content-Type", "multipart/form-data; boundary=" + boundary});
   return send_json_request(ctx, request);
 }

@@ -28,13 +28,18 @@ TEST(Text, LossyUtf8ReplacesMaximalSubparts) {
 TEST(Text, TerminalControlsAreShownAsEscapes) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"plain text\n\twith a tab", "plain text\n\twith a tab"},
-      {"\x1b]0;title\x07", "\\u001b]0;title\\u0007"},               // retitles the window
-      {"\x1b]52;c;SGk=\x1b\\", "\\u001b]52;c;SGk=\\u001b\\"},      // writes the clipboard
-      {"a\rb\x08\x7f", "a\\u000db\\u0008\\u007f"},                  // CR, backspace, DEL
+      {"\x1b]0;title\x07", "\\u001b]0;title\\u0007"},          // retitles the window
+      {"\x1b]52;c;SGk=\x1b\\", "\\u001b]52;c;SGk=\\u001b\\"},  // writes the clipboard
+      {"a\rb\x08\x7f", "a\\u000db\\u0008\\u007f"},             // CR, backspace, DEL
       {std::string("nul\0!", 5), "nul\\u0000!"},
-      {"\xC2\x9B" "2J \xC2\x80 \xC2\x9F", "\\u009b2J \\u0080 \\u009f"},  // C1 controls
-      {"\xC2\xA0" "caf\xC3\xA9 \xE2\x80\xA8", "\xC2\xA0" "caf\xC3\xA9 \xE2\x80\xA8"},  // other characters kept
-      {"\x9B\xC2", "\x9B\xC2"},  // invalid UTF-8 kept as it is
+      {"\xC2\x9B"
+       "2J \xC2\x80 \xC2\x9F",
+       "\\u009b2J \\u0080 \\u009f"},  // C1 controls
+      {"\xC2\xA0"
+       "caf\xC3\xA9 \xE2\x80\xA8",
+       "\xC2\xA0"
+       "caf\xC3\xA9 \xE2\x80\xA8"},  // other characters kept
+      {"\x9B\xC2", "\x9B\xC2"},      // invalid UTF-8 kept as it is
   };
   for (const auto& [text, shown] : cases) EXPECT_EQ(escape_terminal_controls(text), shown) << text;
 }
