@@ -64,7 +64,8 @@ int parse_run_and_print(const std::vector<std::string>& raw_args) {
   // JSON, where they are escaped already.
   if (result) {
     const bool written =
-        write_all(STDOUT_FILENO, mode == OutputMode::Human ? torv::escape_terminal_controls(*result) : *result);
+        write_all(STDOUT_FILENO, mode == OutputMode::Human ? torv::escape_terminal_controls(*result) : *result)
+            .has_value();
     return written ? torv::exit_status::kSuccess : torv::exit_status::kFailure;
   }
   const torv::CliError& error = result.error();
