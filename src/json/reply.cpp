@@ -1,0 +1,768 @@
+#include "json/reply.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace torv {
+namespace {
+
+// A node: the tag in bits 0-3, field a in bits 4-33, field b in bits 34-63.
+//   strings: a = offset of the text in the body, b = its length
+//   numbers: a = offset of the number's text, b = its length; a float is
+//            followed by one more node holding the double's bits
+//   arrays and objects: a = elements (members), b = index past the last
+//            node inside
+enum Tag : std::uint64_t {
+  kNull,
+  kFalse,
+  kTrue,
+  kInteger,        // fits 64 bits, written as its text
+  kFloat,          // a fraction, an exponent, or an integer beyond 64 bits
+  kRawString,      // held no escape: its text between the quotes is the body's
+  kEscapedString,  // unescaped in place
+  kArray,
+  kObject,
+};
+
+constexpr std::uint64_t kFieldMax = (std::uint64_t{1} << 30) - 1;
+
+constexpr std::uint64_t make_node(Tag tag, std::uint64_t a, std::uint64_t b) { return tag | a << 4 | b << 34; }
+constexpr Tag tag_of(std::uint64_t node) { return static_cast<Tag>(node & 0xF); }
+constexpr std::uint32_t field_a(std::uint64_t node) { return static_cast<std::uint32_t>((node >> 4) & kFieldMax); }
+constexpr std::uint32_t field_b(std::uint64_t node) { return static_cast<std::uint32_t>(node >> 34); }
+
+constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Length of the valid UTF-8 sequence at `p` (lead byte 0x80 or above), or 0.
+// The same rule as the lossy decoding: no overlong forms, no surrogates,
+// nothing above U+10FFFF.
+int utf8_sequence_length(const char* p, const char* end) {
+  const auto lead = static_cast<unsigned char>(*p);
+  int need = 0;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    need = 1;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    need = 2;
+    if (lead == 0xE0) lo = 0xA0;
+    if (lead == 0xED) hi = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    need = 3;
+    if (lead == 0xF0) lo = 0x90;
+    if (lead == 0xF4) hi = 0x8F;
+  } else {
+    return 0;
+  }
+  if (end - p <= need) return 0;
+  for (int i = 1; i <= need; ++i) {
+    const auto c = static_cast<unsigned char>(p[i]);
+    if (c < lo || c > hi) return 0;
+    lo = 0x80;
+    hi = 0xBF;
+  }
+  return need + 1;
+}
+
+// The first byte from `p` that ends a plain run inside a string: a quote, a
+// backslash, a control character or a non-ASCII byte; `end` when none.
+char* scan_plain(char* p, char* end) {
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i space = _mm_set1_epi8(0x20);
+  while (end - p >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Signed compare: bytes from 0x80 up count as negative, so below 0x20.
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
+                                     _mm_cmplt_epi8(bytes, space));
+    const int mask = _mm_movemask_epi8(hit);
+    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    p += 16;
+  }
+#endif
+  while (p < end) {
+    const auto c = static_cast<unsigned char>(*p);
+    if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
+    ++p;
+  }
+  return p;
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The four hex digits at `p` as a number, or -1.
+long hex4(const char* p) {
+  long value = 0;
+  for (int i = 0; i < 4; ++i) {
+    const int digit = hex_value(p[i]);
+    if (digit < 0) return -1;
+    value = value * 16 + digit;
+  }
+  return value;
+}
+
+char* put_utf8(char* w, std::uint32_t cp) {
+  if (cp < 0x80) {
+    *w++ = static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    *w++ = static_cast<char>(0xC0 | (cp >> 6));
+    *w++ = static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    *w++ = static_cast<char>(0xE0 | (cp >> 12));
+    *w++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *w++ = static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    *w++ = static_cast<char>(0xF0 | (cp >> 18));
+    *w++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    *w++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *w++ = static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return w;
+}
+
+// Whether an integer's text (no fraction, no exponent) fits 64 bits: signed
+// when negative, unsigned otherwise.
+bool fits_64_bits(std::string_view text) {
+  const bool negative = text.front() == '-';
+  const std::string_view digits = text.substr(negative ? 1 : 0);
+  const std::string_view limit = negative ? "9223372036854775808" : "18446744073709551615";
+  return digits.size() < limit.size() || (digits.size() == limit.size() && digits <= limit);
+}
+
+// The nearest double; numbers beyond the range give an infinity, tiny ones
+// zero or a subnormal, like strtod.
+double to_double(std::string_view text) {
+  double value = 0;
+  const auto res = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (res.ec == std::errc{}) return value;
+  return std::strtod(std::string(text).c_str(), nullptr);
+}
+
+}  // namespace
+
+// ---- parsing
+
+class ReplyParser {
+ public:
+  ReplyParser(Reply& reply, std::size_t max_depth)
+      : reply_(reply),
+        base_(reply.body_.data()),
+        p_(base_),
+        end_(base_ + reply.body_.size()),
+        max_depth_(max_depth) {}
+
+  bool run() {
+    if (!reserve(reply_.body_.size() / 4 + 16)) return false;
+    if (!value(0)) return false;
+    skip_white_space();
+    // Like the generic reader, a NUL byte after the value ends the text.
+    return p_ == end_ || *p_ == '\0';
+  }
+
+ private:
+  bool reserve(std::size_t capacity) {
+    void* grown = std::realloc(reply_.nodes_.get(), capacity * sizeof(std::uint64_t));
+    if (grown == nullptr) return false;
+    (void)reply_.nodes_.release();
+    reply_.nodes_.reset(static_cast<std::uint64_t*>(grown));
+    capacity_ = capacity;
+    return true;
+  }
+
+  bool push(std::uint64_t node) {
+    // realloc keeps a large tape in place (the kernel remaps its pages), so
+    // growing never holds two copies.
+    if (reply_.node_count_ == capacity_ && !reserve(capacity_ + capacity_ / 2)) return false;
+    reply_.nodes_[reply_.node_count_++] = node;
+    return true;
+  }
+
+  std::uint64_t offset(const char* p) const { return static_cast<std::uint64_t>(p - base_); }
+
+  void skip_white_space() {
+    while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+  }
+
+  bool value(std::size_t depth) {
+    skip_white_space();
+    if (p_ == end_) return false;
+    switch (*p_) {
+      case '{': return object(depth + 1);
+      case '[': return array(depth + 1);
+      case '"': return string();
+      case 't': return literal("true", kTrue);
+      case 'f': return literal("false", kFalse);
+      case 'n': return literal("null", kNull);
+      default: return number();
+    }
+  }
+
+  bool literal(std::string_view word, Tag tag) {
+    if (static_cast<std::size_t>(end_ - p_) < word.size() || std::memcmp(p_, word.data(), word.size()) != 0)
+      return false;
+    p_ += word.size();
+    return push(make_node(tag, 0, 0));
+  }
+
+  // After a member or element: true at the closing bracket, false for
+  // anything but a comma.
+  bool at_close(char close, bool& failed) {
+    skip_white_space();
+    if (p_ == end_) return failed = true;
+    const char c = *p_++;
+    if (c == close) return true;
+    failed = c != ',';
+    return failed;
+  }
+
+  bool array(std::size_t depth) {
+    if (depth > max_depth_) return false;
+    ++p_;
+    const std::size_t at = reply_.node_count_;
+    if (!push(0)) return false;
+    std::uint64_t count = 0;
+    skip_white_space();
+    if (p_ < end_ && *p_ == ']') {
+      ++p_;
+    } else {
+      bool failed = false;
+      do {
+        if (!value(depth)) return false;
+        ++count;
+      } while (!at_close(']', failed));
+      if (failed) return false;
+    }
+    reply_.nodes_[at] = make_node(kArray, count, reply_.node_count_);
+    return true;
+  }
+
+  bool object(std::size_t depth) {
+    if (depth > max_depth_) return false;
+    ++p_;
+    const std::size_t at = reply_.node_count_;
+    if (!push(0)) return false;
+    std::uint64_t count = 0;
+    skip_white_space();
+    if (p_ < end_ && *p_ == '}') {
+      ++p_;
+    } else {
+      bool failed = false;
+      do {
+        skip_white_space();
+        if (p_ == end_ || *p_ != '"' || !string()) return false;
+        skip_white_space();
+        if (p_ == end_ || *p_++ != ':') return false;
+        if (!value(depth)) return false;
+        ++count;
+      } while (!at_close('}', failed));
+      if (failed) return false;
+    }
+    reply_.nodes_[at] = make_node(kObject, count, reply_.node_count_);
+    return true;
+  }
+
+  bool string() {
+    char* const start = ++p_;
+    for (;;) {
+      p_ = scan_plain(p_, end_);
+      if (p_ == end_) return false;
+      const auto c = static_cast<unsigned char>(*p_);
+      if (c == '"') {
+        const bool pushed = push(make_node(kRawString, offset(start), static_cast<std::uint64_t>(p_ - start)));
+        ++p_;
+        return pushed;
+      }
+      if (c == '\\') return escaped_string(start);
+      if (c < 0x20) return false;
+      const int length = utf8_sequence_length(p_, end_);
+      if (length == 0) return false;
+      p_ += length;
+    }
+  }
+
+  // The rest of a string from its first escape: unescaped text goes to `w`,
+  // which never passes the read position since no escape grows.
+  bool escaped_string(char* start) {
+    char* w = p_;
+    for (;;) {
+      const auto c = static_cast<unsigned char>(*p_);
+      if (c == '"') {
+        ++p_;
+        return push(make_node(kEscapedString, offset(start), static_cast<std::uint64_t>(w - start)));
+      }
+      if (c == '\\') {
+        if (!unescape(w)) return false;
+      } else if (c < 0x20) {
+        return false;
+      } else {
+        const int length = utf8_sequence_length(p_, end_);
+        if (length == 0) return false;
+        std::memmove(w, p_, static_cast<std::size_t>(length));
+        w += length;
+        p_ += length;
+      }
+      char* const run_end = scan_plain(p_, end_);
+      if (run_end == end_) return false;
+      std::memmove(w, p_, static_cast<std::size_t>(run_end - p_));
+      w += run_end - p_;
+      p_ = run_end;
+    }
+  }
+
+  // One escape at the read position, written at `w`. A high surrogate must be
+  // followed by an escaped low one; a lone surrogate is refused.
+  bool unescape(char*& w) {
+    if (end_ - p_ < 2) return false;
+    char plain = 0;
+    switch (p_[1]) {
+      case '"': plain = '"'; break;
+      case '\\': plain = '\\'; break;
+      case '/': plain = '/'; break;
+      case 'b': plain = '\b'; break;
+      case 'f': plain = '\f'; break;
+      case 'n': plain = '\n'; break;
+      case 'r': plain = '\r'; break;
+      case 't': plain = '\t'; break;
+      case 'u': return unescape_code_point(w);
+      default: return false;
+    }
+    *w++ = plain;
+    p_ += 2;
+    return true;
+  }
+
+  bool unescape_code_point(char*& w) {
+    if (end_ - p_ < 6) return false;
+    long cp = hex4(p_ + 2);
+    if (cp < 0 || (cp >= 0xDC00 && cp <= 0xDFFF)) return false;
+    p_ += 6;
+    if (cp >= 0xD800 && cp <= 0xDBFF) {
+      if (end_ - p_ < 6 || p_[0] != '\\' || p_[1] != 'u') return false;
+      const long low = hex4(p_ + 2);
+      if (low < 0xDC00 || low > 0xDFFF) return false;
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+      p_ += 6;
+    }
+    w = put_utf8(w, static_cast<std::uint32_t>(cp));
+    return true;
+  }
+
+  bool digits() {
+    const char* first = p_;
+    while (p_ < end_ && is_digit(*p_)) ++p_;
+    return p_ != first;
+  }
+
+  bool number() {
+    char* const start = p_;
+    if (*p_ == '-') ++p_;
+    if (p_ == end_) return false;
+    if (*p_ == '0') {
+      ++p_;
+    } else if (*p_ >= '1' && *p_ <= '9') {
+      digits();
+    } else {
+      return false;
+    }
+    bool integral = true;
+    if (p_ < end_ && *p_ == '.') {
+      ++p_;
+      if (!digits()) return false;
+      integral = false;
+    }
+    if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
+      ++p_;
+      if (p_ < end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+      if (!digits()) return false;
+      integral = false;
+    }
+    const std::string_view text(start, static_cast<std::size_t>(p_ - start));
+    if (integral && fits_64_bits(text)) return push(make_node(kInteger, offset(start), text.size()));
+    const double value = to_double(text);
+    if (!std::isfinite(value)) return false;
+    return push(make_node(kFloat, offset(start), text.size())) && push(std::bit_cast<std::uint64_t>(value));
+  }
+
+  Reply& reply_;
+  char* const base_;
+  char* p_;
+  char* const end_;
+  const std::size_t max_depth_;
+  std::size_t capacity_ = 0;
+};
+
+void Reply::FreeNodes::operator()(std::uint64_t* nodes) const { std::free(nodes); }
+
+Reply::Reply(Reply&&) noexcept = default;
+Reply& Reply::operator=(Reply&&) noexcept = default;
+Reply::~Reply() = default;
+
+std::optional<Reply> Reply::parse(std::string body, std::size_t max_depth) {
+  // Offsets are 30 bits; the transport caps bodies far below that.
+  if (body.size() > kFieldMax) return std::nullopt;
+  if (body.starts_with("\xEF\xBB\xBF")) return std::nullopt;
+  Reply reply;
+  reply.body_ = std::move(body);
+  if (!ReplyParser(reply, max_depth).run()) return std::nullopt;
+  return reply;
+}
+
+// ---- reading
+
+std::uint64_t ReplyValue::node() const { return reply_->nodes_[index_]; }
+
+std::uint32_t ReplyValue::next() const {
+  const std::uint64_t n = node();
+  switch (tag_of(n)) {
+    case kFloat: return index_ + 2;
+    case kArray:
+    case kObject: return field_b(n);
+    default: return index_ + 1;
+  }
+}
+
+ReplyValue::Kind ReplyValue::kind() const {
+  switch (tag_of(node())) {
+    case kNull: return Kind::Null;
+    case kFalse:
+    case kTrue: return Kind::Bool;
+    case kInteger: return Kind::Integer;
+    case kFloat: return Kind::Float;
+    case kRawString:
+    case kEscapedString: return Kind::String;
+    case kArray: return Kind::Array;
+    default: return Kind::Object;
+  }
+}
+
+bool ReplyValue::as_bool() const { return tag_of(node()) == kTrue; }
+
+std::string_view ReplyValue::text() const {
+  const std::uint64_t n = node();
+  return std::string_view(reply_->body_).substr(field_a(n), field_b(n));
+}
+
+std::optional<std::uint64_t> ReplyValue::as_non_negative_integer() const {
+  if (tag_of(node()) != kInteger) return std::nullopt;
+  const std::string_view digits = text();
+  if (digits == "-0") return 0;
+  std::uint64_t value = 0;
+  if (digits.front() == '-') return std::nullopt;
+  std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  return value;
+}
+
+double ReplyValue::as_double() const {
+  switch (tag_of(node())) {
+    case kFloat: return std::bit_cast<double>(reply_->nodes_[index_ + 1]);
+    case kInteger: {
+      const std::string_view digits = text();
+      if (digits.front() == '-') {
+        std::int64_t value = 0;
+        std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        return static_cast<double>(value);
+      }
+      std::uint64_t value = 0;
+      std::from_chars(digits.data(), digits.data() + digits.size(), value);
+      return static_cast<double>(value);
+    }
+    default: return 0;
+  }
+}
+
+std::string ReplyValue::number_text() const {
+  if (tag_of(node()) == kFloat) return format_json_double(as_double());
+  const std::string_view digits = text();
+  return digits == "-0" ? std::string("0") : std::string(digits);
+}
+
+std::size_t ReplyValue::raw_size() const {
+  const std::uint64_t n = node();
+  return tag_of(n) == kArray || tag_of(n) == kObject ? field_a(n) : 0;
+}
+
+std::optional<ReplyValue> ReplyValue::find(std::string_view key) const {
+  if (!is_object()) return std::nullopt;
+  std::optional<ReplyValue> found;
+  const std::uint32_t end = field_b(node());
+  for (std::uint32_t i = index_ + 1; i < end;) {
+    const ReplyValue member(reply_, i + 1);
+    if (ReplyValue(reply_, i).text() == key) found = member;
+    i = member.next();
+  }
+  return found;
+}
+
+std::vector<ReplyValue> ReplyValue::elements() const {
+  std::vector<ReplyValue> out;
+  if (!is_array()) return out;
+  out.reserve(raw_size());
+  const std::uint32_t end = field_b(node());
+  for (std::uint32_t i = index_ + 1; i < end; i = out.back().next()) out.push_back(ReplyValue(reply_, i));
+  return out;
+}
+
+namespace {
+
+struct Member {
+  std::string_view key;
+  std::uint32_t key_index;
+  std::uint32_t value_index;
+};
+
+// Sorts the members by key bytes and keeps the last of each key, unless they
+// already run in strictly ascending order (the common case).
+void order_members(std::vector<Member>& members) {
+  const auto ascending = [](const Member& a, const Member& b) { return a.key < b.key; };
+  bool strictly_ascending = true;
+  for (std::size_t i = 1; i < members.size() && strictly_ascending; ++i)
+    strictly_ascending = members[i - 1].key < members[i].key;
+  if (strictly_ascending) return;
+  std::stable_sort(members.begin(), members.end(), ascending);
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    if (i + 1 < members.size() && members[i + 1].key == members[i].key) continue;
+    members[kept++] = members[i];
+  }
+  members.resize(kept);
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string_view, ReplyValue>> ReplyValue::members() const {
+  std::vector<std::pair<std::string_view, ReplyValue>> out;
+  if (!is_object()) return out;
+  std::vector<Member> members;
+  members.reserve(raw_size());
+  const std::uint32_t end = field_b(node());
+  for (std::uint32_t i = index_ + 1; i < end;) {
+    members.push_back({ReplyValue(reply_, i).text(), i, i + 1});
+    i = ReplyValue(reply_, i + 1).next();
+  }
+  order_members(members);
+  out.reserve(members.size());
+  for (const Member& m : members) out.emplace_back(m.key, ReplyValue(reply_, m.value_index));
+  return out;
+}
+
+Json ReplyValue::to_json() const {
+  switch (kind()) {
+    case Kind::Null: return nullptr;
+    case Kind::Bool: return as_bool();
+    case Kind::Integer: {
+      const std::string_view digits = text();
+      if (digits.front() != '-') return *as_non_negative_integer();
+      std::int64_t value = 0;  // "-0" stays 0
+      std::from_chars(digits.data(), digits.data() + digits.size(), value);
+      return value;
+    }
+    case Kind::Float: return as_double();
+    case Kind::String: return std::string(text());
+    case Kind::Array: {
+      Json out = Json::array();
+      for (const ReplyValue element : elements()) out.push_back(element.to_json());
+      return out;
+    }
+    case Kind::Object: break;
+  }
+  Json out = Json::object();
+  for (const auto& [key, member] : members()) out[std::string(key)] = member.to_json();
+  return out;
+}
+
+// ---- writing
+
+BlockWriter::BlockWriter(TextSink sink) : sink_(std::move(sink)), buffer_(std::size_t{1} << 17, '\0') {}
+
+void BlockWriter::put(std::string_view text) {
+  if (text.size() <= buffer_.size() - used_) {
+    std::memcpy(buffer_.data() + used_, text.data(), text.size());
+    used_ += text.size();
+    return;
+  }
+  flush();
+  if (text.size() < buffer_.size()) {
+    std::memcpy(buffer_.data(), text.data(), text.size());
+    used_ = text.size();
+  } else if (ok_) {
+    ok_ = sink_(text);
+  }
+}
+
+void BlockWriter::flush() {
+  if (used_ > 0 && ok_) ok_ = sink_(std::string_view(buffer_.data(), used_));
+  used_ = 0;
+}
+
+bool BlockWriter::finish() {
+  flush();
+  return ok_;
+}
+
+class ReplyWriter {
+ public:
+  ReplyWriter(const Reply& reply, BlockWriter& out) : reply_(reply), out_(out) {}
+
+  void value(std::uint32_t index, std::size_t depth) {
+    const std::uint64_t n = reply_.nodes_[index];
+    switch (tag_of(n)) {
+      case kNull: out_.put("null"); return;
+      case kFalse: out_.put("false"); return;
+      case kTrue: out_.put("true"); return;
+      case kInteger: {
+        const std::string_view digits = slice(n);
+        out_.put(digits == "-0" ? std::string_view("0") : digits);
+        return;
+      }
+      case kFloat: out_.put(ReplyValue(&reply_, index).number_text()); return;
+      case kRawString: out_.put(std::string_view(reply_.body_).substr(field_a(n) - 1, field_b(n) + 2)); return;
+      case kEscapedString: escaped(slice(n)); return;
+      case kArray: array(index, n, depth); return;
+      default: object(index, n, depth); return;
+    }
+  }
+
+  // A string with the writer's escapes, runs without any copied whole.
+  void escaped(std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out_.put('"');
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const auto c = static_cast<unsigned char>(text[i]);
+      if (c >= 0x20 && c != '"' && c != '\\') continue;
+      out_.put(text.substr(run, i - run));
+      run = i + 1;
+      switch (c) {
+        case '"': out_.put("\\\""); break;
+        case '\\': out_.put("\\\\"); break;
+        case '\b': out_.put("\\b"); break;
+        case '\f': out_.put("\\f"); break;
+        case '\n': out_.put("\\n"); break;
+        case '\r': out_.put("\\r"); break;
+        case '\t': out_.put("\\t"); break;
+        default: {
+          const char code[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
+          out_.put(std::string_view(code, sizeof code));
+        }
+      }
+    }
+    out_.put(text.substr(run));
+    out_.put('"');
+  }
+
+  void key(const Member& member) { value(member.key_index, 0); }
+
+  // The members of the object at `index` in writing order, in a buffer kept
+  // per depth so that nested objects reuse their storage.
+  std::vector<Member>& ordered_members(std::uint32_t index, std::uint64_t n, std::size_t depth) {
+    if (scratch_.size() <= depth) scratch_.resize(depth + 1);
+    std::vector<Member>& members = scratch_[depth];
+    members.clear();
+    const std::uint32_t end = field_b(n);
+    for (std::uint32_t i = index + 1; i < end;) {
+      members.push_back({slice(reply_.nodes_[i]), i, i + 1});
+      i = ReplyValue(&reply_, i + 1).next();
+    }
+    order_members(members);
+    return members;
+  }
+
+ private:
+  std::string_view slice(std::uint64_t n) const { return std::string_view(reply_.body_).substr(field_a(n), field_b(n)); }
+
+  void array(std::uint32_t index, std::uint64_t n, std::size_t depth) {
+    out_.put('[');
+    const std::uint32_t end = field_b(n);
+    for (std::uint32_t i = index + 1; i < end;) {
+      if (i != index + 1) out_.put(',');
+      value(i, depth + 1);
+      i = ReplyValue(&reply_, i).next();
+    }
+    out_.put(']');
+  }
+
+  void object(std::uint32_t index, std::uint64_t n, std::size_t depth) {
+    const std::vector<Member>& members = ordered_members(index, n, depth);
+    out_.put('{');
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      if (i > 0) out_.put(',');
+      key(members[i]);
+      out_.put(':');
+      value(members[i].value_index, depth + 1);
+    }
+    out_.put('}');
+  }
+
+  const Reply& reply_;
+  BlockWriter& out_;
+  // A deque: growing it for a deeper object keeps the outer buffers in place.
+  std::deque<std::vector<Member>> scratch_;
+};
+
+void write_reply(ReplyValue value, BlockWriter& out) { ReplyWriter(*value.reply_, out).value(value.index_, 0); }
+
+void write_ndjson_reply(std::string_view label, ReplyValue value, BlockWriter& out) {
+  ReplyWriter writer(*value.reply_, out);
+  const auto put_type = [&] {
+    out.put("\"type\":");
+    writer.escaped(label);
+  };
+  if (!value.is_object()) {
+    out.put("{\"payload\":");
+    writer.value(value.index_, 0);
+    out.put(',');
+    put_type();
+    out.put("}\n");
+    return;
+  }
+  const std::vector<Member>& members = writer.ordered_members(value.index_, value.node(), 0);
+  out.put('{');
+  bool type_written = false;
+  bool first = true;
+  for (const Member& member : members) {
+    if (!type_written && member.key >= "type") {
+      if (!first) out.put(',');
+      put_type();
+      type_written = true;
+      first = false;
+      if (member.key == "type") continue;  // the value's own "type" is replaced
+    }
+    if (!first) out.put(',');
+    first = false;
+    writer.key(member);
+    out.put(':');
+    writer.value(member.value_index, 1);
+  }
+  if (!type_written) {
+    if (!first) out.put(',');
+    put_type();
+  }
+  out.put("}\n");
+}
+
+std::string reply_text(ReplyValue value) {
+  std::string text;
+  BlockWriter out([&](std::string_view block) {
+    text.append(block);
+    return true;
+  });
+  write_reply(value, out);
+  out.finish();
+  return text;
+}
+
+}  // namespace torv

@@ -1,0 +1,130 @@
+// The reply value against the generic JSON value it replaces on the reply
+// path: the same texts accepted, the same value read, the same bytes written,
+// over a table of edge cases and every reply in the fuzz corpus.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "json/json.hpp"
+#include "json/reply.hpp"
+#include "runtime/text.hpp"
+
+namespace torv {
+namespace {
+
+// The ndjson rule written through the generic value.
+std::string generic_ndjson(std::string_view label, const Json& value) {
+  if (!value.is_object()) return "{\"payload\":" + *write_compact(value) + ",\"type\":\"" + std::string(label) + "\"}\n";
+  Json copy = value;
+  copy["type"] = label;
+  return *write_compact(copy) + "\n";
+}
+
+std::string reply_ndjson(std::string_view label, ReplyValue value) {
+  std::string text;
+  BlockWriter out([&](std::string_view block) {
+    text.append(block);
+    return true;
+  });
+  write_ndjson_reply(label, value, out);
+  EXPECT_TRUE(out.finish());
+  return text;
+}
+
+// Both parsers on `text`; when they accept it, the values and the written
+// bytes must agree.
+void expect_same(const std::string& text, std::size_t max_depth = kMaxJsonDepth) {
+  const std::optional<Json> generic = parse_json_limited(text, max_depth);
+  const std::optional<Reply> reply = Reply::parse(text, max_depth);
+  ASSERT_EQ(reply.has_value(), generic.has_value()) << testing::PrintToString(text);
+  if (!generic) return;
+  EXPECT_EQ(reply->root().to_json(), *generic) << text;
+  const auto written = write_compact(*generic);
+  ASSERT_TRUE(written.has_value());
+  EXPECT_EQ(reply_text(reply->root()), *written) << text;
+  EXPECT_EQ(reply_ndjson("tasks.list", reply->root()), generic_ndjson("tasks.list", *generic)) << text;
+}
+
+TEST(Reply, AgreesWithTheGenericParserAndWriter) {
+  const std::vector<std::string> cases = {
+      // numbers: 64-bit edges, "-0", floats, overflow refused, underflow kept
+      "0", "-0", "-0.0", "18446744073709551615", "18446744073709551616", "-9223372036854775808",
+      "-9223372036854775809", "1e400", "-1e400", "1e-400", "1.5", "1E2", "2.5e-7", "123456789012345678901234567890",
+      "1" + std::string(400, '0'), "01", "1.", ".5", "+1", "-", "1e", "1e+", "0x10", "[1,2,]", "NaN",
+      // strings: escapes, surrogates, control characters, UTF-8
+      R"("a\"b\\c\/d\b\f\n\r\t")", R"("\u0000\u001f\u007f\u00e9\u20AC")", R"("\ud83d\ude00")", R"("\ud83d")",
+      R"("\ude00")", R"("\ud83dx")", R"("\ud83d\u0041")", R"("\x")", R"("\u12")", "\"tab\there\"", "\"caf\xC3\xA9\"",
+      "\"\xC3\"", "\"\xED\xA0\x80\"", "\"\xF4\x90\x80\x80\"", "\"\xE2\x82\xAC and more text to pass sixteen bytes\"",
+      "\"" + std::string(40, 'x') + "\\n" + std::string(40, 'y') + "\"", "\"unterminated",
+      // objects: order, duplicates (the last wins), "type" in the ndjson rule
+      R"({"b":1,"a":2,"c":{"z":1,"y":[3,{"k":"v","a":null}]}})", R"({"a":1,"a":2,"b":3,"a":4})",
+      R"({"type":"old","data":1})", R"({"zeta":1,"alpha":2})", R"({"types":1,"typ":2})", R"({"\u0061":1,"a":2})",
+      R"({"é":1,"e":2,"Z":3})", "{}", "[]", R"({"a":{}})", R"([[],[[]]])",
+      // literals and white space
+      " \t\n\r[ true , false , null ]\n", "tru", "nul", "truex", "[true false]", R"({"a" 1})", R"({"a":1,})",
+      R"({1:2})", "", " ", "\xEF\xBB\xBF{}", "{} {}", "[1]x",
+      // a NUL byte after the value ends the text; anywhere else it is refused
+      std::string("1 \0x", 4), std::string("[1\0]", 4), std::string("\0", 1), std::string("\"a\0\"", 4),
+  };
+  for (const std::string& text : cases) expect_same(text);
+}
+
+TEST(Reply, NestingLimitIsCountedWhileParsing) {
+  const auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  expect_same(nested(kMaxJsonDepth));
+  expect_same(nested(kMaxJsonDepth + 1));
+  EXPECT_TRUE(Reply::parse(nested(kMaxJsonDepth)).has_value());
+  EXPECT_FALSE(Reply::parse(nested(kMaxJsonDepth + 1)).has_value());
+  EXPECT_FALSE(Reply::parse(R"({"a":[1]})", 1).has_value());
+  expect_same(R"({"a":[1]})", 2);
+}
+
+TEST(Reply, ReadsMembersLikeTheGenericValue) {
+  const auto reply = Reply::parse(R"({"b":"x","a":[1,-0,2.5],"b":"y","n":18446744073709551615})");
+  ASSERT_TRUE(reply.has_value());
+  const ReplyValue root = reply->root();
+  EXPECT_EQ(root.find("b")->text(), "y");
+  EXPECT_FALSE(root.find("missing").has_value());
+  const auto elements = root.find("a")->elements();
+  ASSERT_EQ(elements.size(), 3u);
+  EXPECT_EQ(elements[1].as_non_negative_integer(), 0u);
+  EXPECT_EQ(elements[2].number_text(), "2.5");
+  EXPECT_EQ(root.find("n")->as_non_negative_integer(), 18446744073709551615u);
+  const auto members = root.members();
+  ASSERT_EQ(members.size(), 3u);
+  EXPECT_EQ(members[0].first, "a");
+  EXPECT_EQ(members[1].second.text(), "y");
+}
+
+TEST(Reply, BlockWriterHandsOverLargeTextsWhole) {
+  std::vector<std::size_t> blocks;
+  BlockWriter out([&](std::string_view block) {
+    blocks.push_back(block.size());
+    return blocks.size() < 3;
+  });
+  out.put(std::string(100, 'a'));
+  out.put(std::string(1 << 20, 'b'));
+  out.put(std::string(10, 'c'));
+  EXPECT_FALSE(out.finish());  // the sink refused the third block
+  EXPECT_EQ(blocks, (std::vector<std::size_t>{100, std::size_t{1} << 20, 10}));
+}
+
+TEST(Reply, AgreesOnEveryReplyOfTheFuzzCorpus) {
+  const std::filesystem::path corpus = std::filesystem::path(TORV_SOURCE_DIR) / "fuzz" / "corpus" / "reply";
+  std::size_t seen = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    expect_same(bytes);
+    expect_same(lossy_utf8(bytes));
+    ++seen;
+  }
+  EXPECT_GT(seen, 0u);
+}
+
+}  // namespace
+}  // namespace torv
