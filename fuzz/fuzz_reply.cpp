@@ -1,7 +1,8 @@
 // Fuzz target: service replies. Any bytes go through the transport's answer
 // mapping under several statuses (lossy UTF-8 decoding, the depth-limited
 // parser, the error message taken from the body) and the error object of
-// what it refuses; a value that
+// what it refuses, and through the parsed reply the commands render, which
+// must give the generic value's bytes in every mode; a value that
 // parses goes through every renderer in all three modes: the generic one and
 // the ndjson rule, the status renderer for jobs and captures, capture
 // receipts, and the search, ask and topics output records built from it with
@@ -147,6 +148,20 @@ void check_records(const Json& reply) {
   render_record(activity.to_json(), "topics.activity");
 }
 
+// The reply path the commands use: the same body mapped to a parsed reply
+// renders byte for byte what the generic value renders, in every mode.
+void check_reply_path(std::string_view body, const std::optional<Json>& parsed) {
+  for (const OutputMode mode : kModes) {
+    auto mapped = torv::map_reply_answer(200, std::string(body));
+    FUZZ_CHECK(mapped.has_value() == parsed.has_value());
+    if (!mapped) return;
+    const auto expected = torv::render_assistant_value(mode, "tasks.list", "Tasks", *parsed);
+    const auto rendered = torv::render_reply_value(mode, "tasks.list", "Tasks", std::move(*mapped));
+    FUZZ_CHECK(expected.has_value() && rendered.has_value());
+    FUZZ_CHECK(rendered->text() == *expected);
+  }
+}
+
 // The answer mapping of the transport: a success with JSON gives the value;
 // anything else an error that the process entry can always print.
 void check_answer_mapping(std::string_view body, const std::optional<Json>& parsed) {
@@ -184,6 +199,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)torv::parse_json_limited(bytes);
   const auto reply = torv::parse_json_limited(text);
   check_answer_mapping(bytes, reply);
+  check_reply_path(bytes, reply);
   if (!reply) return 0;
 
   check_generic(*reply);

@@ -43,7 +43,7 @@ void print_error_object(const torv::CliError& error, OutputMode mode) {
 
 // Runs the command; an exception it throws (running out of memory above all)
 // becomes an error reported in the output mode, never an abort.
-torv::Result<std::string> run_guarded(torv::Cli cli) {
+torv::Result<torv::Output> run_guarded(torv::Cli cli) {
   try {
     return torv::run(std::move(cli));
   } catch (const std::bad_alloc&) {
@@ -62,10 +62,12 @@ int parse_run_and_print(const std::vector<std::string>& raw_args) {
   // Human text carries what the service and files said: their control
   // characters are shown, never passed to the terminal. Machine output is
   // JSON, where they are escaped already.
+  // A reply in json or ndjson mode is written in blocks as it is produced.
   if (result) {
     const bool written =
-        write_all(STDOUT_FILENO, mode == OutputMode::Human ? torv::escape_terminal_controls(*result) : *result)
-            .has_value();
+        mode == OutputMode::Human
+            ? write_all(STDOUT_FILENO, torv::escape_terminal_controls(result->text())).has_value()
+            : result->write([](std::string_view block) { return write_all(STDOUT_FILENO, block).has_value(); });
     return written ? torv::exit_status::kSuccess : torv::exit_status::kFailure;
   }
   const torv::CliError& error = result.error();

@@ -14,7 +14,7 @@ namespace {
 constexpr std::string_view kAssertionPrefix = "/api/cli/assertions/";
 constexpr OutputName kAssertion{"assertions.get", "Assertion"};
 
-Result<std::string> list_assertions(const GlobalOptions& cli, const AssertionListArgs& a) {
+Result<Output> list_assertions(const GlobalOptions& cli, const AssertionListArgs& a) {
   if (auto ok = require(a.limit != 0, "--limit must be at least 1."); !ok) return std::unexpected(ok.error());
   QueryPairs pairs;
   push_required_query(pairs, "kind", a.kind);
@@ -25,13 +25,13 @@ Result<std::string> list_assertions(const GlobalOptions& cli, const AssertionLis
   return get_and_render(cli, {"assertions.list", "Assertions"}, "/api/cli/assertions", pairs);
 }
 
-Result<std::string> post_review(const GlobalOptions& cli, std::string_view label, const std::string& id,
+Result<Output> post_review(const GlobalOptions& cli, std::string_view label, const std::string& id,
                                 std::string_view action, Json body, const AgentWriteArgs& agent) {
   if (auto ok = insert_agent_write_fields(body, agent); !ok) return std::unexpected(ok.error());
   return post_and_render(cli, {label, "Assertion"}, id_path(kAssertionPrefix, id, action), std::move(body));
 }
 
-Result<std::string> confirm_assertion(const GlobalOptions& cli, const AssertionConfirmArgs& a) {
+Result<Output> confirm_assertion(const GlobalOptions& cli, const AssertionConfirmArgs& a) {
   Json body = Json::object();
   insert_optional_string(body, "project_id", a.project_id);
   insert_optional_string(body, "title", a.title);
@@ -42,7 +42,7 @@ Result<std::string> confirm_assertion(const GlobalOptions& cli, const AssertionC
   return post_review(cli, "assertions.confirm", a.id, "/confirm", std::move(body), a.agent);
 }
 
-Result<std::string> deny_assertion(const GlobalOptions& cli, const AssertionDenyArgs& a) {
+Result<Output> deny_assertion(const GlobalOptions& cli, const AssertionDenyArgs& a) {
   Json body = Json::object();
   insert_optional_string(body, "reason", a.reason);
   return post_review(cli, "assertions.deny", a.id, "/deny", std::move(body), a.agent);
@@ -50,7 +50,7 @@ Result<std::string> deny_assertion(const GlobalOptions& cli, const AssertionDeny
 
 // `merge` and `attach` differ only in the last path segment; both answer
 // under the merge label.
-Result<std::string> merge_assertion(const GlobalOptions& cli, const AssertionMergeArgs& a, std::string_view action) {
+Result<Output> merge_assertion(const GlobalOptions& cli, const AssertionMergeArgs& a, std::string_view action) {
   Json body = Json::object();
   body["target_project_id"] = a.target_project_id;
   body["merge_mode"] = a.merge_mode;
@@ -62,7 +62,7 @@ Result<std::string> merge_assertion(const GlobalOptions& cli, const AssertionMer
   return post_review(cli, "assertions.merge", a.id, action, std::move(body), a.agent);
 }
 
-Result<std::string> delegate_assertion(const GlobalOptions& cli, const AssertionDelegateArgs& a) {
+Result<Output> delegate_assertion(const GlobalOptions& cli, const AssertionDelegateArgs& a) {
   Json body = Json::object();
   insert_optional_string(body, "to_agent", a.to_agent);
   insert_optional_string(body, "to_user", a.to_user);
@@ -72,7 +72,7 @@ Result<std::string> delegate_assertion(const GlobalOptions& cli, const Assertion
 
 }  // namespace
 
-Result<std::string> run_assertions(const GlobalOptions& cli, const AssertionCommands& command) {
+Result<Output> run_assertions(const GlobalOptions& cli, const AssertionCommands& command) {
   using C = AssertionCommands;
   return std::visit(
       Overloaded{

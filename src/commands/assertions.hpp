@@ -2,6 +2,7 @@
 // Execution of the `assertions` commands.
 #include <string>
 
+#include "output/output.hpp"
 #include "runtime/cli_error.hpp"
 
 namespace torv {
@@ -9,6 +10,6 @@ namespace torv {
 struct GlobalOptions;
 struct AssertionCommands;
 
-Result<std::string> run_assertions(const GlobalOptions& cli, const AssertionCommands& command);
+Result<Output> run_assertions(const GlobalOptions& cli, const AssertionCommands& command);
 
 }  // namespace torv

@@ -2,6 +2,7 @@
 // Execution of the `briefs` commands: five kinds of brief, each one POST.
 #include <string>
 
+#include "output/output.hpp"
 #include "runtime/cli_error.hpp"
 
 namespace torv {
@@ -9,6 +10,6 @@ namespace torv {
 struct GlobalOptions;
 struct BriefCommands;
 
-Result<std::string> run_briefs(const GlobalOptions& cli, const BriefCommands& command);
+Result<Output> run_briefs(const GlobalOptions& cli, const BriefCommands& command);
 
 }  // namespace torv

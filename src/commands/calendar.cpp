@@ -15,7 +15,7 @@ namespace {
 
 constexpr std::string_view kEventsPath = "/api/cli/calendar/events";
 
-Result<std::string> list_events(const GlobalOptions& cli, const CalendarEventListArgs& args) {
+Result<Output> list_events(const GlobalOptions& cli, const CalendarEventListArgs& args) {
   QueryPairs pairs;
   push_required_query(pairs, "from", args.from_ts);
   push_required_query(pairs, "to", args.to_ts);
@@ -24,7 +24,7 @@ Result<std::string> list_events(const GlobalOptions& cli, const CalendarEventLis
   return get_and_render(cli, {"calendar.events.list", "Events"}, kEventsPath, pairs);
 }
 
-Result<std::string> get_event(const GlobalOptions& cli, const StatusGetArgs& args) {
+Result<Output> get_event(const GlobalOptions& cli, const StatusGetArgs& args) {
   return get_and_render(cli, {"calendar.events.get", "Event"}, id_path("/api/cli/calendar/events/", args.id), {});
 }
 
@@ -40,20 +40,20 @@ Result<Json> put_events(const GlobalOptions& cli, const CalendarEventUpsertArgs&
   return send_json_request(*context, json_request(*context, "PUT", kEventsPath, &*payload));
 }
 
-Result<std::string> upsert_events(const GlobalOptions& cli, const CalendarEventUpsertArgs& args) {
+Result<Output> upsert_events(const GlobalOptions& cli, const CalendarEventUpsertArgs& args) {
   auto reply = put_events(cli, args);
   if (!reply) return std::unexpected(reply.error());
   return render_reply(cli, {"calendar.events.upsert", "Events"}, *reply);
 }
 
-Result<std::string> meeting_prep(const GlobalOptions& cli, const BriefMeetingPrepArgs& args) {
+Result<Output> meeting_prep(const GlobalOptions& cli, const BriefMeetingPrepArgs& args) {
   Json body = Json::object();
   body["refresh"] = args.refresh;
   return post_and_render(cli, {"calendar.meeting_prep", "Brief"},
                          id_path("/api/cli/calendar/meeting-prep/", args.event_id), std::move(body));
 }
 
-Result<std::string> run_events(const GlobalOptions& cli, const CalendarEventCommands& command) {
+Result<Output> run_events(const GlobalOptions& cli, const CalendarEventCommands& command) {
   using E = CalendarEventCommands;
   return std::visit(Overloaded{
                         [&](const E::List& c) { return list_events(cli, c.args); },
@@ -86,7 +86,7 @@ Result<Json> read_upsert_payload(const std::string& path) {
   return shape_upsert_payload(std::move(*document));
 }
 
-Result<std::string> run_calendar(const GlobalOptions& cli, const CalendarCommands& command) {
+Result<Output> run_calendar(const GlobalOptions& cli, const CalendarCommands& command) {
   using C = CalendarCommands;
   return std::visit(Overloaded{
                         [&](const C::Events& c) { return run_events(cli, c.command); },

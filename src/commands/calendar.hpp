@@ -4,6 +4,7 @@
 #include <string>
 
 #include "json/json.hpp"
+#include "output/output.hpp"
 #include "runtime/cli_error.hpp"
 
 namespace torv {
@@ -11,7 +12,7 @@ namespace torv {
 struct GlobalOptions;
 struct CalendarCommands;
 
-Result<std::string> run_calendar(const GlobalOptions& cli, const CalendarCommands& command);
+Result<Output> run_calendar(const GlobalOptions& cli, const CalendarCommands& command);
 
 // The upsert payload from the document at `path` (already expanded): read as
 // UTF-8, parsed as one JSON object or array, and shaped by

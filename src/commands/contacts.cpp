@@ -58,12 +58,12 @@ Result<Json> link_add_body(const ContactLinkAddArgs& a) {
   return body;
 }
 
-Result<std::string> post_built(const GlobalOptions& cli, OutputName name, std::string_view path, Result<Json> body) {
+Result<Output> post_built(const GlobalOptions& cli, OutputName name, std::string_view path, Result<Json> body) {
   if (!body) return std::unexpected(body.error());
   return post_and_render(cli, name, path, std::move(*body));
 }
 
-Result<std::string> run_note(const GlobalOptions& cli, const ContactNoteCommands& command) {
+Result<Output> run_note(const GlobalOptions& cli, const ContactNoteCommands& command) {
   using N = ContactNoteCommands;
   return std::visit(
       Overloaded{
@@ -75,7 +75,7 @@ Result<std::string> run_note(const GlobalOptions& cli, const ContactNoteCommands
       command.choice);
 }
 
-Result<std::string> run_people(const GlobalOptions& cli, const ContactPeopleCommands& command) {
+Result<Output> run_people(const GlobalOptions& cli, const ContactPeopleCommands& command) {
   using P = ContactPeopleCommands;
   return std::visit(
       Overloaded{
@@ -99,7 +99,7 @@ Result<std::string> run_people(const GlobalOptions& cli, const ContactPeopleComm
 }
 
 // `orgs list` shares the people list record; its --open-loops is not sent.
-Result<std::string> run_orgs(const GlobalOptions& cli, const ContactOrgCommands& command) {
+Result<Output> run_orgs(const GlobalOptions& cli, const ContactOrgCommands& command) {
   using O = ContactOrgCommands;
   return std::visit(
       Overloaded{
@@ -119,7 +119,7 @@ Result<std::string> run_orgs(const GlobalOptions& cli, const ContactOrgCommands&
       command.choice);
 }
 
-Result<std::string> run_links(const GlobalOptions& cli, const ContactLinkCommands& command) {
+Result<Output> run_links(const GlobalOptions& cli, const ContactLinkCommands& command) {
   using L = ContactLinkCommands;
   return std::visit(
       Overloaded{
@@ -131,7 +131,7 @@ Result<std::string> run_links(const GlobalOptions& cli, const ContactLinkCommand
       command.choice);
 }
 
-Result<std::string> run_open_loops(const GlobalOptions& cli, const ContactOpenLoopCommands& command) {
+Result<Output> run_open_loops(const GlobalOptions& cli, const ContactOpenLoopCommands& command) {
   using L = ContactOpenLoopCommands;
   return std::visit(
       Overloaded{
@@ -148,7 +148,7 @@ Result<std::string> run_open_loops(const GlobalOptions& cli, const ContactOpenLo
 
 }  // namespace
 
-Result<std::string> run_contacts(const GlobalOptions& cli, const ContactCommands& command) {
+Result<Output> run_contacts(const GlobalOptions& cli, const ContactCommands& command) {
   using C = ContactCommands;
   return std::visit(Overloaded{
                         [&](const C::People& g) { return run_people(cli, g.command); },

@@ -3,6 +3,7 @@
 // organisations (create, list, get), contact source links and open loops.
 #include <string>
 
+#include "output/output.hpp"
 #include "runtime/cli_error.hpp"
 
 namespace torv {
@@ -10,6 +11,6 @@ namespace torv {
 struct GlobalOptions;
 struct ContactCommands;
 
-Result<std::string> run_contacts(const GlobalOptions& cli, const ContactCommands& command);
+Result<Output> run_contacts(const GlobalOptions& cli, const ContactCommands& command);
 
 }  // namespace torv

@@ -113,14 +113,14 @@ Result<Json> revoke_body(const PreferenceRevokeArgs& a) {
   return write_context_body(std::move(body), a.agent);
 }
 
-Result<std::string> post_built(const GlobalOptions& cli, OutputName name, std::string_view path, Result<Json> body) {
+Result<Output> post_built(const GlobalOptions& cli, OutputName name, std::string_view path, Result<Json> body) {
   if (!body) return std::unexpected(body.error());
   return post_and_render(cli, name, path, std::move(*body));
 }
 
 }  // namespace
 
-Result<std::string> run_preferences(const GlobalOptions& cli, const PreferenceCommands& command) {
+Result<Output> run_preferences(const GlobalOptions& cli, const PreferenceCommands& command) {
   using P = PreferenceCommands;
   return std::visit(
       Overloaded{

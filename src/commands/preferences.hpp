@@ -3,6 +3,7 @@
 // evidence of the scoped preferences the service keeps in the current velt.
 #include <string>
 
+#include "output/output.hpp"
 #include "runtime/cli_error.hpp"
 
 namespace torv {
@@ -12,6 +13,6 @@ struct PreferenceCommands;
 
 // Carries out one `preferences` command: its checks, one request, and the
 // reply rendered in the output mode computed after it arrived.
-Result<std::string> run_preferences(const GlobalOptions& cli, const PreferenceCommands& command);
+Result<Output> run_preferences(const GlobalOptions& cli, const PreferenceCommands& command);
 
 }  // namespace torv

@@ -4,6 +4,7 @@
 
 #include "cli/shared_args.hpp"
 #include "json/json.hpp"
+#include "output/output.hpp"
 #include "runtime/cli_error.hpp"
 
 namespace torv {
@@ -11,7 +12,7 @@ namespace torv {
 struct GlobalOptions;
 struct ProjectCommands;
 
-Result<std::string> run_projects(const GlobalOptions& cli, const ProjectCommands& command);
+Result<Output> run_projects(const GlobalOptions& cli, const ProjectCommands& command);
 
 // {"confirm": true|false} with the write context: the body of the
 // "id, --confirm" commands (`projects archive`, `source-links remove`).

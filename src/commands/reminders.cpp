@@ -57,7 +57,7 @@ Json snooze_body(const ReminderSnoozeArgs& a) {
 
 }  // namespace
 
-Result<std::string> run_reminders(const GlobalOptions& cli, const ReminderCommands& command) {
+Result<Output> run_reminders(const GlobalOptions& cli, const ReminderCommands& command) {
   using R = ReminderCommands;
   return std::visit(
       Overloaded{

@@ -3,6 +3,7 @@
 // complete, dismiss.
 #include <string>
 
+#include "output/output.hpp"
 #include "runtime/cli_error.hpp"
 
 namespace torv {
@@ -10,6 +11,6 @@ namespace torv {
 struct GlobalOptions;
 struct ReminderCommands;
 
-Result<std::string> run_reminders(const GlobalOptions& cli, const ReminderCommands& command);
+Result<Output> run_reminders(const GlobalOptions& cli, const ReminderCommands& command);
 
 }  // namespace torv

@@ -48,15 +48,15 @@ Result<std::string> render_reply(const GlobalOptions& cli, OutputName name, cons
 
 namespace {
 
-Result<std::string> render_result(const GlobalOptions& cli, OutputName name, Result<Json> reply) {
+Result<Output> render_result(const GlobalOptions& cli, OutputName name, Result<Reply> reply) {
   if (!reply) return std::unexpected(std::move(reply.error()));
-  return render_reply(cli, name, *reply);
+  return render_reply_value(cli.effective_output(), name.label, name.title, std::move(*reply));
 }
 
 // Builds the context (velt id required) and hands it to `send`; the context
 // lives for this request only.
 template <class Send>
-Result<Json> with_context(const GlobalOptions& cli, Send send) {
+Result<Reply> with_context(const GlobalOptions& cli, Send send) {
   auto context = remote_context_with_timeout(cli, /*velt_required=*/true, kRequestTimeoutSeconds);
   if (!context) return std::unexpected(context.error());
   return send(*context);
@@ -72,22 +72,22 @@ Result<Json> fetch_status(const GlobalOptions& cli, std::string_view primary_pat
 
 }  // namespace
 
-Result<std::string> get_and_render(const GlobalOptions& cli, OutputName name, std::string_view path,
+Result<Output> get_and_render(const GlobalOptions& cli, OutputName name, std::string_view path,
                                    const QueryPairs& pairs) {
   return render_result(cli, name, with_context(cli, [&](const RemoteContext& ctx) {
-                         return get_assistant_json(ctx, path, pairs);
+                         return get_assistant_reply(ctx, path, pairs);
                        }));
 }
 
-Result<std::string> post_and_render(const GlobalOptions& cli, OutputName name, std::string_view path, Json body) {
+Result<Output> post_and_render(const GlobalOptions& cli, OutputName name, std::string_view path, Json body) {
   return render_result(cli, name, with_context(cli, [&](const RemoteContext& ctx) {
-                         return post_assistant_json(ctx, path, std::move(body));
+                         return post_assistant_reply(ctx, path, std::move(body));
                        }));
 }
 
-Result<std::string> patch_and_render(const GlobalOptions& cli, OutputName name, std::string_view path, Json body) {
+Result<Output> patch_and_render(const GlobalOptions& cli, OutputName name, std::string_view path, Json body) {
   return render_result(cli, name, with_context(cli, [&](const RemoteContext& ctx) {
-                         return patch_assistant_json(ctx, path, std::move(body));
+                         return patch_assistant_reply(ctx, path, std::move(body));
                        }));
 }
 

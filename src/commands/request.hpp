@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "json/json.hpp"
+#include "output/output.hpp"
 #include "output/status.hpp"
 #include "runtime/cli_error.hpp"
 #include "transport/query.hpp"
@@ -53,10 +54,10 @@ inline Result<void> require(bool ok, std::string_view message) {
 // right after the reply arrived. Each builds its remote context (velt id
 // required) before anything is sent.
 Result<std::string> render_reply(const GlobalOptions& cli, OutputName name, const Json& reply);
-Result<std::string> get_and_render(const GlobalOptions& cli, OutputName name, std::string_view path,
+Result<Output> get_and_render(const GlobalOptions& cli, OutputName name, std::string_view path,
                                    const QueryPairs& pairs);
-Result<std::string> post_and_render(const GlobalOptions& cli, OutputName name, std::string_view path, Json body);
-Result<std::string> patch_and_render(const GlobalOptions& cli, OutputName name, std::string_view path, Json body);
+Result<Output> post_and_render(const GlobalOptions& cli, OutputName name, std::string_view path, Json body);
+Result<Output> patch_and_render(const GlobalOptions& cli, OutputName name, std::string_view path, Json body);
 
 // `jobs get` and `capture status`: a remote context without a velt id, a GET
 // of the primary path and, when the service answers it with 404 or 405, once

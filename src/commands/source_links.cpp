@@ -40,21 +40,21 @@ Result<QueryPairs> list_query(const SourceLinkListArgs& a) {
 
 }  // namespace
 
-Result<std::string> run_source_links(const GlobalOptions& cli, const SourceLinkCommands& command) {
+Result<Output> run_source_links(const GlobalOptions& cli, const SourceLinkCommands& command) {
   using S = SourceLinkCommands;
   return std::visit(
       Overloaded{
-          [&](const S::Add& c) -> Result<std::string> {
+          [&](const S::Add& c) -> Result<Output> {
             auto body = add_body(c.args);
             if (!body) return std::unexpected(body.error());
             return post_and_render(cli, {"source_links.add", "Source link"}, kSourceLinks, std::move(*body));
           },
-          [&](const S::List& c) -> Result<std::string> {
+          [&](const S::List& c) -> Result<Output> {
             auto pairs = list_query(c.args);
             if (!pairs) return std::unexpected(pairs.error());
             return get_and_render(cli, {"source_links.list", "Source links"}, kSourceLinks, *pairs);
           },
-          [&](const S::Remove& c) -> Result<std::string> {
+          [&](const S::Remove& c) -> Result<Output> {
             auto body = confirm_body(c.args.confirm, c.args.agent);
             if (!body) return std::unexpected(body.error());
             return post_and_render(cli, {"source_links.remove", "Source link"},

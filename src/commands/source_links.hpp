@@ -2,6 +2,7 @@
 // Execution of the `source-links` commands: add, list, remove.
 #include <string>
 
+#include "output/output.hpp"
 #include "runtime/cli_error.hpp"
 
 namespace torv {
@@ -9,6 +10,6 @@ namespace torv {
 struct GlobalOptions;
 struct SourceLinkCommands;
 
-Result<std::string> run_source_links(const GlobalOptions& cli, const SourceLinkCommands& command);
+Result<Output> run_source_links(const GlobalOptions& cli, const SourceLinkCommands& command);
 
 }  // namespace torv

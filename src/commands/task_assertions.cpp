@@ -43,7 +43,7 @@ Result<Json> bulk_review_payload(Json document) {
       CliError::usage("Bulk review input must be a JSON array or an object with an operations field."));
 }
 
-Result<std::string> bulk_review(const GlobalOptions& cli, const TaskAssertionBulkReviewArgs& a) {
+Result<Output> bulk_review(const GlobalOptions& cli, const TaskAssertionBulkReviewArgs& a) {
   if (auto ok = require(a.input.has_value() != a.stdin,
                         "task-assertions bulk-review requires exactly one of --input or --stdin.");
       !ok)
@@ -58,7 +58,7 @@ Result<std::string> bulk_review(const GlobalOptions& cli, const TaskAssertionBul
                          std::move(*payload));
 }
 
-Result<std::string> list_task_assertions(const GlobalOptions& cli, const TaskAssertionListArgs& a) {
+Result<Output> list_task_assertions(const GlobalOptions& cli, const TaskAssertionListArgs& a) {
   if (auto ok = require(a.limit != 0, "--limit must be at least 1."); !ok) return std::unexpected(ok.error());
   QueryPairs pairs;
   push_repeated_query(pairs, "status", a.status);
@@ -73,13 +73,13 @@ Result<std::string> list_task_assertions(const GlobalOptions& cli, const TaskAss
   return get_and_render(cli, {"task_assertions.list", "Assertions"}, "/api/cli/task-assertions", pairs);
 }
 
-Result<std::string> post_review(const GlobalOptions& cli, std::string_view label, const std::string& id,
+Result<Output> post_review(const GlobalOptions& cli, std::string_view label, const std::string& id,
                                 std::string_view action, Json body, const AgentWriteArgs& agent) {
   if (auto ok = insert_agent_write_fields(body, agent); !ok) return std::unexpected(ok.error());
   return post_and_render(cli, {label, "Assertion"}, id_path(kAssertionPrefix, id, action), std::move(body));
 }
 
-Result<std::string> confirm(const GlobalOptions& cli, const TaskAssertionConfirmArgs& a) {
+Result<Output> confirm(const GlobalOptions& cli, const TaskAssertionConfirmArgs& a) {
   Json body = Json::object();
   if (auto overrides = task_assertion_overrides_payload(a.overrides, true))
     body["promotion_overrides"] = std::move(*overrides);
@@ -88,14 +88,14 @@ Result<std::string> confirm(const GlobalOptions& cli, const TaskAssertionConfirm
   return post_review(cli, "task_assertions.confirm", a.id, "/confirm", std::move(body), a.agent);
 }
 
-Result<std::string> deny(const GlobalOptions& cli, const TaskAssertionDenyArgs& a) {
+Result<Output> deny(const GlobalOptions& cli, const TaskAssertionDenyArgs& a) {
   Json body = Json::object();
   insert_optional_string(body, "reason", a.reason);
   insert_optional_string(body, "note", a.note);
   return post_review(cli, "task_assertions.deny", a.id, "/deny", std::move(body), a.agent);
 }
 
-Result<std::string> merge(const GlobalOptions& cli, const TaskAssertionMergeArgs& a) {
+Result<Output> merge(const GlobalOptions& cli, const TaskAssertionMergeArgs& a) {
   Json body = Json::object();
   body["task_id"] = a.task_id;  // the merge target, sent as given
   if (auto overrides = task_assertion_overrides_payload(a.overrides, false))
@@ -105,7 +105,7 @@ Result<std::string> merge(const GlobalOptions& cli, const TaskAssertionMergeArgs
   return post_review(cli, "task_assertions.merge", a.id, "/merge", std::move(body), a.agent);
 }
 
-Result<std::string> delegate(const GlobalOptions& cli, const TaskAssertionDelegateArgs& a) {
+Result<Output> delegate(const GlobalOptions& cli, const TaskAssertionDelegateArgs& a) {
   // Presence, not content: a blank target passes and is then left out.
   if (auto ok = require(a.to_agent || a.to_user, "task-assertions delegate requires --to-agent or --to-user."); !ok)
     return std::unexpected(ok.error());
@@ -116,7 +116,7 @@ Result<std::string> delegate(const GlobalOptions& cli, const TaskAssertionDelega
   return post_review(cli, "task_assertions.delegate", a.id, "/delegate", std::move(body), a.agent);
 }
 
-Result<std::string> attach_project(const GlobalOptions& cli, const TaskAssertionAttachProjectArgs& a) {
+Result<Output> attach_project(const GlobalOptions& cli, const TaskAssertionAttachProjectArgs& a) {
   const bool project_flag = a.project_id || a.project_assertion_id;
   if (auto ok = require(!(a.clear && project_flag),
                         "task-assertions attach-project does not allow --clear with project flags.");
@@ -138,7 +138,7 @@ Result<std::string> attach_project(const GlobalOptions& cli, const TaskAssertion
 
 }  // namespace
 
-Result<std::string> run_task_assertions(const GlobalOptions& cli, const TaskAssertionCommands& command) {
+Result<Output> run_task_assertions(const GlobalOptions& cli, const TaskAssertionCommands& command) {
   using C = TaskAssertionCommands;
   return std::visit(
       Overloaded{

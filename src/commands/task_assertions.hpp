@@ -2,6 +2,7 @@
 // Execution of the `task-assertions` commands.
 #include <string>
 
+#include "output/output.hpp"
 #include "runtime/cli_error.hpp"
 
 namespace torv {
@@ -9,6 +10,6 @@ namespace torv {
 struct GlobalOptions;
 struct TaskAssertionCommands;
 
-Result<std::string> run_task_assertions(const GlobalOptions& cli, const TaskAssertionCommands& command);
+Result<Output> run_task_assertions(const GlobalOptions& cli, const TaskAssertionCommands& command);
 
 }  // namespace torv

@@ -15,7 +15,7 @@ constexpr std::string_view kTasks = "/api/cli/tasks";
 constexpr std::string_view kTaskPrefix = "/api/cli/tasks/";
 constexpr OutputName kTask{"tasks.get", "Task"};
 
-Result<std::string> create_task(const GlobalOptions& cli, const TaskCreateArgs& a) {
+Result<Output> create_task(const GlobalOptions& cli, const TaskCreateArgs& a) {
   Json body = Json::object();
   body["title"] = joined_words(a.title);
   insert_optional_string(body, "description", a.description);
@@ -36,7 +36,7 @@ Result<std::string> create_task(const GlobalOptions& cli, const TaskCreateArgs& 
   return post_and_render(cli, {"tasks.create", "Task"}, kTasks, std::move(body));
 }
 
-Result<std::string> list_tasks(const GlobalOptions& cli, const TaskListArgs& a) {
+Result<Output> list_tasks(const GlobalOptions& cli, const TaskListArgs& a) {
   if (auto ok = require(a.limit != 0, "--limit must be at least 1."); !ok) return std::unexpected(ok.error());
   QueryPairs pairs;
   push_repeated_query(pairs, "status", a.status);
@@ -51,7 +51,7 @@ Result<std::string> list_tasks(const GlobalOptions& cli, const TaskListArgs& a) 
   return get_and_render(cli, {"tasks.list", "Tasks"}, kTasks, pairs);
 }
 
-Result<std::string> update_task(const GlobalOptions& cli, const TaskUpdateArgs& a) {
+Result<Output> update_task(const GlobalOptions& cli, const TaskUpdateArgs& a) {
   Json body = Json::object();
   insert_optional_string(body, "title", a.title);
   insert_optional_string(body, "description", a.description);
@@ -69,14 +69,14 @@ Result<std::string> update_task(const GlobalOptions& cli, const TaskUpdateArgs& 
   return patch_and_render(cli, {"tasks.update", "Task"}, id_path(kTaskPrefix, a.id), std::move(body));
 }
 
-Result<std::string> complete_task(const GlobalOptions& cli, const TaskCompleteArgs& a) {
+Result<Output> complete_task(const GlobalOptions& cli, const TaskCompleteArgs& a) {
   Json body = Json::object();
   insert_optional_string(body, "note", a.note);
   if (auto ok = insert_agent_write_fields(body, a.agent); !ok) return std::unexpected(ok.error());
   return post_and_render(cli, {"tasks.complete", "Task"}, id_path(kTaskPrefix, a.id, "/complete"), std::move(body));
 }
 
-Result<std::string> delegate_task(const GlobalOptions& cli, const TaskDelegateArgs& a) {
+Result<Output> delegate_task(const GlobalOptions& cli, const TaskDelegateArgs& a) {
   // Presence, not content: a blank target passes and is then left out.
   const bool has_target = a.to_agent || a.to_user || a.to_contact;
   if (auto ok = require(has_target, "tasks delegate requires --to-agent, --to-user, or --to-contact."); !ok)
@@ -90,7 +90,7 @@ Result<std::string> delegate_task(const GlobalOptions& cli, const TaskDelegateAr
   return post_and_render(cli, {"tasks.delegate", "Task"}, id_path(kTaskPrefix, a.id, "/delegate"), std::move(body));
 }
 
-Result<std::string> attach_task_source(const GlobalOptions& cli, const TaskAttachSourceArgs& a) {
+Result<Output> attach_task_source(const GlobalOptions& cli, const TaskAttachSourceArgs& a) {
   Json body = Json::object();
   body["source_type"] = a.source_type;
   body["source_id"] = a.source_id;
@@ -103,7 +103,7 @@ Result<std::string> attach_task_source(const GlobalOptions& cli, const TaskAttac
 
 }  // namespace
 
-Result<std::string> run_tasks(const GlobalOptions& cli, const TaskCommands& command) {
+Result<Output> run_tasks(const GlobalOptions& cli, const TaskCommands& command) {
   using C = TaskCommands;
   return std::visit(
       Overloaded{

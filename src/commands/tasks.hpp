@@ -2,6 +2,7 @@
 // Execution of the `tasks` commands.
 #include <string>
 
+#include "output/output.hpp"
 #include "runtime/cli_error.hpp"
 
 namespace torv {
@@ -9,6 +10,6 @@ namespace torv {
 struct GlobalOptions;
 struct TaskCommands;
 
-Result<std::string> run_tasks(const GlobalOptions& cli, const TaskCommands& command);
+Result<Output> run_tasks(const GlobalOptions& cli, const TaskCommands& command);
 
 }  // namespace torv

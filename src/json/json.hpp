@@ -1,6 +1,12 @@
 #pragma once
 // JSON values and the client's own JSON writer.
 //
+// Two value types, one role each. `Reply` (json/reply.hpp) is what the
+// service sends: parsed in place, read by the renderers and written in blocks.
+// nlohmann's types below are what the client builds itself: request bodies,
+// the config file, input documents, output records and error objects (a
+// record that quotes part of a reply converts that part).
+//
 // `Json` keeps object keys in ascending byte order (every reply, body and
 // receipt); `OrderedJson` keeps insertion order (output records, the error
 // object, the version record). The writer never throws: invalid UTF-8 in a

@@ -1,6 +1,7 @@
 #include "json/utf8.hpp"
 
 #include <cstdint>
+#include <cstring>
 
 namespace torv {
 namespace {
@@ -46,6 +47,19 @@ char32_t decode_at(std::string_view s, std::size_t pos, int len) {
   }
 }
 
+// The end of the run of ASCII bytes from `pos`, eight bytes at a time.
+std::size_t ascii_run_end(std::string_view s, std::size_t pos) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  while (s.size() - pos >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, s.data() + pos, sizeof word);
+    if (word & kHighBits) break;
+    pos += 8;
+  }
+  while (pos < s.size() && static_cast<unsigned char>(s[pos]) < 0x80) ++pos;
+  return pos;
+}
+
 }  // namespace
 
 std::optional<Utf8Char> decode_utf8_at(std::string_view text, std::size_t pos) {
@@ -56,7 +70,7 @@ std::optional<Utf8Char> decode_utf8_at(std::string_view text, std::size_t pos) {
 }
 
 bool is_valid_utf8(std::string_view bytes) {
-  for (std::size_t pos = 0; pos < bytes.size();) {
+  for (std::size_t pos = 0; (pos = ascii_run_end(bytes, pos)) < bytes.size();) {
     const int len = utf8_sequence_at(bytes, pos);
     if (len < 0) return false;
     pos += static_cast<std::size_t>(len);
@@ -68,6 +82,11 @@ std::string lossy_utf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
   for (std::size_t pos = 0; pos < bytes.size();) {
+    if (const std::size_t end = ascii_run_end(bytes, pos); end != pos) {
+      out.append(bytes.substr(pos, end - pos));
+      pos = end;
+      continue;
+    }
     const int len = utf8_sequence_at(bytes, pos);
     if (len > 0) {
       out.append(bytes.substr(pos, static_cast<std::size_t>(len)));

@@ -24,45 +24,55 @@ Result<std::string> write_line(const J& value) {
   return std::move(*text);
 }
 
-const Json* first_object_member(const Json& data) {
+// The reads the human summary makes, on either value type.
+const Json* member_of(const Json& value, std::string_view key) { return find_member(value, key); }
+std::optional<ReplyValue> member_of(ReplyValue value, std::string_view key) { return value.find(key); }
+std::string_view string_of(const Json& value) { return value.get_ref<const std::string&>(); }
+std::string_view string_of(ReplyValue value) { return value.text(); }
+std::size_t array_size(const Json& value) { return value.size(); }
+std::size_t array_size(ReplyValue value) { return value.raw_size(); }
+
+template <class V>
+auto first_object_member(const V& data) -> decltype(member_of(data, {})) {
   for (const std::string_view key : kRecordKeys) {
-    const Json* member = find_member(data, key);
-    if (member != nullptr && member->is_object()) return member;
+    auto member = member_of(data, key);
+    if (member && member->is_object()) return member;
   }
-  return nullptr;
+  return {};
 }
 
 // The first of `keys` that the record holds at all decides: a string gives
 // the line, anything else gives none.
-void push_first_present(std::vector<std::string>& lines, const Json& record, std::string_view prefix,
+template <class V>
+void push_first_present(std::vector<std::string>& lines, const V& record, std::string_view prefix,
                         std::initializer_list<std::string_view> keys) {
   for (const std::string_view key : keys) {
-    const Json* member = find_member(record, key);
-    if (member == nullptr) continue;
-    if (member->is_string()) lines.push_back(std::string(prefix) + member->get_ref<const std::string&>());
+    auto member = member_of(record, key);
+    if (!member) continue;
+    if (member->is_string()) lines.push_back(std::string(prefix) + std::string(string_of(*member)));
     return;
   }
 }
 
-std::vector<std::string> assistant_human_lines(std::string_view title, const Json& reply) {
+template <class V>
+std::vector<std::string> assistant_human_lines(std::string_view title, const V& reply) {
   std::vector<std::string> lines;
   lines.push_back(std::string(title) + " result ready.");
 
-  const Json* data_member = find_member(reply, "data");
-  const Json& data = data_member != nullptr ? *data_member : reply;
+  const auto data_member = member_of(reply, "data");
+  const V& data = data_member ? *data_member : reply;
 
-  const Json* record = first_object_member(data);
-  if (record != nullptr && !record->empty()) {
-    const Json* id = find_member(*record, "id");
-    if (id != nullptr && id->is_string()) lines.push_back("ID: " + id->get_ref<const std::string&>());
+  const auto record = first_object_member(data);
+  if (record && !record->empty()) {
+    const auto id = member_of(*record, "id");
+    if (id && id->is_string()) lines.push_back("ID: " + std::string(string_of(*id)));
     push_first_present(lines, *record, "Name: ", {"title", "display_name", "key"});
     push_first_present(lines, *record, "Status: ", {"status", "state"});
   }
 
   for (const std::string_view key : kCollectionKeys) {
-    const Json* member = find_member(data, key);
-    if (member != nullptr && member->is_array())
-      lines.push_back(title_case_ascii(key) + ": " + std::to_string(member->size()));
+    const auto member = member_of(data, key);
+    if (member && member->is_array()) lines.push_back(title_case_ascii(key) + ": " + std::to_string(array_size(*member)));
   }
   return lines;
 }
@@ -121,6 +131,15 @@ Result<std::string> render_assistant_value(OutputMode mode, std::string_view lab
     case OutputMode::Human: break;
   }
   return join_lines(assistant_human_lines(title, reply));
+}
+
+Result<Output> render_reply_value(OutputMode mode, std::string_view label, std::string_view title, Reply reply) {
+  switch (mode) {
+    case OutputMode::Json: return Output::json_reply(std::move(reply));
+    case OutputMode::Ndjson: return Output::ndjson_reply(label, std::move(reply));
+    case OutputMode::Human: break;
+  }
+  return Output(join_lines(assistant_human_lines(title, reply.root())));
 }
 
 Result<std::string> render_output_record(OutputMode mode, std::string_view label, const OrderedJson& record,

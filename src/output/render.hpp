@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "json/json.hpp"
+#include "json/reply.hpp"
+#include "output/output.hpp"
 #include "runtime/cli_error.hpp"
 #include "runtime/output_mode.hpp"
 
@@ -37,6 +39,10 @@ Result<std::string> ndjson_record(std::string_view label, const Json& value);
 // rule, human a short summary headed "<title> result ready.".
 Result<std::string> render_assistant_value(OutputMode mode, std::string_view label, std::string_view title,
                                            const Json& reply);
+
+// The same for a parsed reply, which json and ndjson mode hand to main to
+// write in blocks rather than as one text.
+Result<Output> render_reply_value(OutputMode mode, std::string_view label, std::string_view title, Reply reply);
 
 // An output record (`record` being its declared-order form) by mode: json
 // keeps the declared key order, ndjson sorts its keys at every depth and adds

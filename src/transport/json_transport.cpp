@@ -10,23 +10,34 @@ namespace torv {
 namespace {
 
 // The first of detail, error, message and error.message that is a string.
-std::optional<std::string> error_message_of(const Json& body) {
-  if (!body.is_object()) return std::nullopt;
+std::optional<std::string> error_message_of(ReplyValue body) {
   for (const char* key : {"detail", "error", "message"}) {
     auto member = body.find(key);
-    if (member != body.end() && member->is_string()) return member->get<std::string>();
+    if (member && member->is_string()) return std::string(member->text());
   }
   auto error = body.find("error");
-  if (error != body.end() && error->is_object()) {
+  if (error && error->is_object()) {
     auto message = error->find("message");
-    if (message != error->end() && message->is_string()) return message->get<std::string>();
+    if (message && message->is_string()) return std::string(message->text());
   }
   return std::nullopt;
 }
 
-Result<Json> send_with_body(const RemoteContext& ctx, std::string_view method, std::string_view path, Json body) {
+// The body parsed as it came when it is valid UTF-8 (the common case, and no
+// copy); otherwise after the lossy rule replaced its invalid bytes.
+std::optional<Reply> parse_reply_body(std::string body) {
+  if (!is_valid_utf8(body)) body = lossy_utf8(body);
+  return Reply::parse(std::move(body));
+}
+
+Result<Json> as_json(Result<Reply> reply) {
+  if (!reply) return std::unexpected(std::move(reply.error()));
+  return reply->root().to_json();
+}
+
+Result<Reply> send_with_body(const RemoteContext& ctx, std::string_view method, std::string_view path, Json body) {
   add_velt_id(ctx, body);
-  return send_json_request(ctx, json_request(ctx, method, path, &body));
+  return send_reply_request(ctx, json_request(ctx, method, path, &body));
 }
 
 }  // namespace
@@ -62,29 +73,39 @@ HttpRequest json_request(const RemoteContext& ctx, std::string_view method, std:
   return request;
 }
 
-Result<Json> map_json_answer(long status, std::string_view body) {
-  const std::optional<Json> parsed = parse_json_limited(lossy_utf8(body));
+Result<Reply> map_reply_answer(long status, std::string body) {
+  std::optional<Reply> parsed = parse_reply_body(std::move(body));
   const auto code = static_cast<std::uint16_t>(status);
   if (status >= 200 && status <= 299) {
-    if (parsed) return *parsed;
+    if (parsed) return std::move(*parsed);
     return std::unexpected(CliError("Backend returned a non-JSON status response.", exit_status::kFailure, code));
   }
   std::string message = "HTTP " + std::to_string(status);
+  std::optional<Json> details;
   if (parsed) {
-    if (auto found = error_message_of(*parsed)) message = std::move(*found);
+    if (auto found = error_message_of(parsed->root())) message = std::move(*found);
+    details = parsed->root().to_json();
   }
   const int exit_code = status == 404 ? exit_status::kNotFound : exit_status::kFailure;
-  return std::unexpected(CliError(std::move(message), exit_code, code, parsed));
+  return std::unexpected(CliError(std::move(message), exit_code, code, std::move(details)));
 }
 
-Result<Json> send_json_request(const RemoteContext& ctx, const HttpRequest& request) {
+Result<Json> map_json_answer(long status, std::string_view body) {
+  return as_json(map_reply_answer(status, std::string(body)));
+}
+
+Result<Reply> send_reply_request(const RemoteContext& ctx, const HttpRequest& request) {
   auto response = ctx.client.send(request);
   if (!response) {
     const auto& failure = response.error();
     const char* prefix = failure.answer_started ? "Failed to read HTTP response: " : "HTTP request failed: ";
     return std::unexpected(CliError(prefix + failure.description, exit_status::kFailure));
   }
-  return map_json_answer(response->status, response->body);
+  return map_reply_answer(response->status, std::move(response->body));
+}
+
+Result<Json> send_json_request(const RemoteContext& ctx, const HttpRequest& request) {
+  return as_json(send_reply_request(ctx, request));
 }
 
 Result<Json> get_json(const RemoteContext& ctx, std::string_view path_and_query) {
@@ -109,19 +130,31 @@ void add_velt_id(const RemoteContext& ctx, Json& body) {
   body["velt_id"] = *ctx.velt_id;
 }
 
-Result<Json> get_assistant_json(const RemoteContext& ctx, std::string_view path, const QueryPairs& pairs) {
+Result<Reply> get_assistant_reply(const RemoteContext& ctx, std::string_view path, const QueryPairs& pairs) {
   std::string path_and_query(path);
   const std::string query = build_query_string(pairs);
   if (!query.empty()) path_and_query += "?" + query;
-  return get_json(ctx, path_and_query);
+  return send_reply_request(ctx, json_request(ctx, "GET", path_and_query, nullptr));
 }
 
-Result<Json> post_assistant_json(const RemoteContext& ctx, std::string_view path, Json body) {
+Result<Reply> post_assistant_reply(const RemoteContext& ctx, std::string_view path, Json body) {
   return send_with_body(ctx, "POST", path, std::move(body));
 }
 
-Result<Json> patch_assistant_json(const RemoteContext& ctx, std::string_view path, Json body) {
+Result<Reply> patch_assistant_reply(const RemoteContext& ctx, std::string_view path, Json body) {
   return send_with_body(ctx, "PATCH", path, std::move(body));
+}
+
+Result<Json> get_assistant_json(const RemoteContext& ctx, std::string_view path, const QueryPairs& pairs) {
+  return as_json(get_assistant_reply(ctx, path, pairs));
+}
+
+Result<Json> post_assistant_json(const RemoteContext& ctx, std::string_view path, Json body) {
+  return as_json(post_assistant_reply(ctx, path, std::move(body)));
+}
+
+Result<Json> patch_assistant_json(const RemoteContext& ctx, std::string_view path, Json body) {
+  return as_json(patch_assistant_reply(ctx, path, std::move(body)));
 }
 
 Result<Json> post_cli_json_with_fallback(const RemoteContext& ctx, std::string_view primary, const Json& body,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "json/json.hpp"
+#include "json/reply.hpp"
 #include "runtime/cli_error.hpp"
 #include "transport/http_client.hpp"
 #include "transport/query.hpp"
@@ -28,10 +29,13 @@ std::vector<HttpHeader> service_headers(const RemoteContext& ctx);
 HttpRequest json_request(const RemoteContext& ctx, std::string_view method, std::string_view path, const Json* body);
 
 // Sends the request and maps its answer.
+Result<Reply> send_reply_request(const RemoteContext& ctx, const HttpRequest& request);
 Result<Json> send_json_request(const RemoteContext& ctx, const HttpRequest& request);
 
 // The answer mapping alone: 2xx with JSON gives the value; everything else a
 // CliError carrying the status.
+// The body is read by the lossy UTF-8 rule.
+Result<Reply> map_reply_answer(long status, std::string body);
 Result<Json> map_json_answer(long status, std::string_view body);
 
 Result<Json> get_json(const RemoteContext& ctx, std::string_view path_and_query);
@@ -43,8 +47,11 @@ Result<Json> with_fallback(std::string_view primary, std::string_view fallback,
                            const std::function<Result<Json>(std::string_view path)>& send);
 
 // GET with the query string appended only when there are pairs.
+Result<Reply> get_assistant_reply(const RemoteContext& ctx, std::string_view path, const QueryPairs& pairs);
 Result<Json> get_assistant_json(const RemoteContext& ctx, std::string_view path, const QueryPairs& pairs);
 // POST and PATCH of an object body with the context's velt id added (add_velt_id).
+Result<Reply> post_assistant_reply(const RemoteContext& ctx, std::string_view path, Json body);
+Result<Reply> patch_assistant_reply(const RemoteContext& ctx, std::string_view path, Json body);
 Result<Json> post_assistant_json(const RemoteContext& ctx, std::string_view path, Json body);
 Result<Json> patch_assistant_json(const RemoteContext& ctx, std::string_view path, Json body);
 // POST of the body unchanged to `primary`, then to `fallback` by the fallback rule.
