@@ -586,17 +586,20 @@ Json ReplyValue::to_json() const {
 
 // ---- writing
 
-BlockWriter::BlockWriter(TextSink sink) : sink_(std::move(sink)), buffer_(std::size_t{1} << 17, '\0') {}
+// The buffer is left uninitialised: a small output touches only the pages it
+// uses.
+BlockWriter::BlockWriter(TextSink sink)
+    : sink_(std::move(sink)), buffer_(std::make_unique_for_overwrite<char[]>(kBlockSize)) {}
 
 void BlockWriter::put(std::string_view text) {
-  if (text.size() <= buffer_.size() - used_) {
-    std::memcpy(buffer_.data() + used_, text.data(), text.size());
+  if (text.size() <= kBlockSize - used_) {
+    std::memcpy(buffer_.get() + used_, text.data(), text.size());
     used_ += text.size();
     return;
   }
   flush();
-  if (text.size() < buffer_.size()) {
-    std::memcpy(buffer_.data(), text.data(), text.size());
+  if (text.size() < kBlockSize) {
+    std::memcpy(buffer_.get(), text.data(), text.size());
     used_ = text.size();
   } else if (ok_) {
     ok_ = sink_(text);
@@ -604,7 +607,7 @@ void BlockWriter::put(std::string_view text) {
 }
 
 void BlockWriter::flush() {
-  if (used_ > 0 && ok_) ok_ = sink_(std::string_view(buffer_.data(), used_));
+  if (used_ > 0 && ok_) ok_ = sink_(std::string_view(buffer_.get(), used_));
   used_ = 0;
 }
 

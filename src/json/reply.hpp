@@ -117,16 +117,17 @@ class BlockWriter {
   explicit BlockWriter(TextSink sink);
   void put(std::string_view text);
   void put(char c) {
-    if (used_ == buffer_.size()) flush();
+    if (used_ == kBlockSize) flush();
     buffer_[used_++] = c;
   }
   // Hands over what is left; false when the sink refused any block.
   bool finish();
 
  private:
+  static constexpr std::size_t kBlockSize = std::size_t{1} << 16;
   void flush();
   TextSink sink_;
-  std::string buffer_;
+  std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
   bool ok_ = true;
 };
