@@ -527,12 +527,15 @@ struct Member {
 // Sorts the members by key bytes and keeps the last of each key, unless they
 // already run in strictly ascending order (the common case).
 void order_members(std::vector<Member>& members) {
-  const auto ascending = [](const Member& a, const Member& b) { return a.key < b.key; };
   bool strictly_ascending = true;
   for (std::size_t i = 1; i < members.size() && strictly_ascending; ++i)
     strictly_ascending = members[i - 1].key < members[i].key;
   if (strictly_ascending) return;
-  std::stable_sort(members.begin(), members.end(), ascending);
+  // Equal keys stay in their order of arrival, so the last one is the last.
+  std::sort(members.begin(), members.end(), [](const Member& a, const Member& b) {
+    const int order = a.key.compare(b.key);
+    return order < 0 || (order == 0 && a.key_index < b.key_index);
+  });
   std::size_t kept = 0;
   for (std::size_t i = 0; i < members.size(); ++i) {
     if (i + 1 < members.size() && members[i + 1].key == members[i].key) continue;
