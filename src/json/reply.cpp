@@ -159,11 +159,7 @@ double to_double(std::string_view text) {
 class ReplyParser {
  public:
   ReplyParser(Reply& reply, std::size_t max_depth)
-      : reply_(reply),
-        base_(reply.body_.data()),
-        p_(base_),
-        end_(base_ + reply.body_.size()),
-        max_depth_(max_depth) {}
+      : reply_(reply), base_(reply.body_.data()), p_(base_), end_(base_ + reply.body_.size()), max_depth_(max_depth) {}
 
   bool run() {
     if (!reserve(reply_.body_.size() / 4 + 16)) return false;
@@ -688,7 +684,9 @@ class ReplyWriter {
   }
 
  private:
-  std::string_view slice(std::uint64_t n) const { return std::string_view(reply_.body_).substr(field_a(n), field_b(n)); }
+  std::string_view slice(std::uint64_t n) const {
+    return std::string_view(reply_.body_).substr(field_a(n), field_b(n));
+  }
 
   void array(std::uint32_t index, std::uint64_t n, std::size_t depth) {
     out_.put('[');

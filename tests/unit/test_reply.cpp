@@ -18,7 +18,8 @@ namespace {
 
 // The ndjson rule written through the generic value.
 std::string generic_ndjson(std::string_view label, const Json& value) {
-  if (!value.is_object()) return "{\"payload\":" + *write_compact(value) + ",\"type\":\"" + std::string(label) + "\"}\n";
+  if (!value.is_object())
+    return "{\"payload\":" + *write_compact(value) + ",\"type\":\"" + std::string(label) + "\"}\n";
   Json copy = value;
   copy["type"] = label;
   return *write_compact(copy) + "\n";
@@ -52,23 +53,80 @@ void expect_same(const std::string& text, std::size_t max_depth = kMaxJsonDepth)
 TEST(Reply, AgreesWithTheGenericParserAndWriter) {
   const std::vector<std::string> cases = {
       // numbers: 64-bit edges, "-0", floats, overflow refused, underflow kept
-      "0", "-0", "-0.0", "18446744073709551615", "18446744073709551616", "-9223372036854775808",
-      "-9223372036854775809", "1e400", "-1e400", "1e-400", "1.5", "1E2", "2.5e-7", "123456789012345678901234567890",
-      "1" + std::string(400, '0'), "01", "1.", ".5", "+1", "-", "1e", "1e+", "0x10", "[1,2,]", "NaN",
+      "0",
+      "-0",
+      "-0.0",
+      "18446744073709551615",
+      "18446744073709551616",
+      "-9223372036854775808",
+      "-9223372036854775809",
+      "1e400",
+      "-1e400",
+      "1e-400",
+      "1.5",
+      "1E2",
+      "2.5e-7",
+      "123456789012345678901234567890",
+      "1" + std::string(400, '0'),
+      "01",
+      "1.",
+      ".5",
+      "+1",
+      "-",
+      "1e",
+      "1e+",
+      "0x10",
+      "[1,2,]",
+      "NaN",
       // strings: escapes, surrogates, control characters, UTF-8
-      R"("a\"b\\c\/d\b\f\n\r\t")", R"("\u0000\u001f\u007f\u00e9\u20AC")", R"("\ud83d\ude00")", R"("\ud83d")",
-      R"("\ude00")", R"("\ud83dx")", R"("\ud83d\u0041")", R"("\x")", R"("\u12")", "\"tab\there\"", "\"caf\xC3\xA9\"",
-      "\"\xC3\"", "\"\xED\xA0\x80\"", "\"\xF4\x90\x80\x80\"", "\"\xE2\x82\xAC and more text to pass sixteen bytes\"",
-      "\"" + std::string(40, 'x') + "\\n" + std::string(40, 'y') + "\"", "\"unterminated",
+      R"("a\"b\\c\/d\b\f\n\r\t")",
+      R"("\u0000\u001f\u007f\u00e9\u20AC")",
+      R"("\ud83d\ude00")",
+      R"("\ud83d")",
+      R"("\ude00")",
+      R"("\ud83dx")",
+      R"("\ud83d\u0041")",
+      R"("\x")",
+      R"("\u12")",
+      "\"tab\there\"",
+      "\"caf\xC3\xA9\"",
+      "\"\xC3\"",
+      "\"\xED\xA0\x80\"",
+      "\"\xF4\x90\x80\x80\"",
+      "\"\xE2\x82\xAC and more text to pass sixteen bytes\"",
+      "\"" + std::string(40, 'x') + "\\n" + std::string(40, 'y') + "\"",
+      "\"unterminated",
       // objects: order, duplicates (the last wins), "type" in the ndjson rule
-      R"({"b":1,"a":2,"c":{"z":1,"y":[3,{"k":"v","a":null}]}})", R"({"a":1,"a":2,"b":3,"a":4})",
-      R"({"type":"old","data":1})", R"({"zeta":1,"alpha":2})", R"({"types":1,"typ":2})", R"({"\u0061":1,"a":2})",
-      R"({"é":1,"e":2,"Z":3})", "{}", "[]", R"({"a":{}})", R"([[],[[]]])",
+      R"({"b":1,"a":2,"c":{"z":1,"y":[3,{"k":"v","a":null}]}})",
+      R"({"a":1,"a":2,"b":3,"a":4})",
+      R"({"type":"old","data":1})",
+      R"({"zeta":1,"alpha":2})",
+      R"({"types":1,"typ":2})",
+      R"({"\u0061":1,"a":2})",
+      R"({"é":1,"e":2,"Z":3})",
+      "{}",
+      "[]",
+      R"({"a":{}})",
+      R"([[],[[]]])",
       // literals and white space
-      " \t\n\r[ true , false , null ]\n", "tru", "nul", "truex", "[true false]", R"({"a" 1})", R"({"a":1,})",
-      R"({1:2})", "", " ", "\xEF\xBB\xBF{}", "{} {}", "[1]x",
+      " \t\n\r[ true , false , null ]\n",
+      "tru",
+      "nul",
+      "truex",
+      "[true false]",
+      R"({"a" 1})",
+      R"({"a":1,})",
+      R"({1:2})",
+      "",
+      " ",
+      "\xEF\xBB\xBF{}",
+      "{} {}",
+      "[1]x",
       // a NUL byte after the value ends the text; anywhere else it is refused
-      std::string("1 \0x", 4), std::string("[1\0]", 4), std::string("\0", 1), std::string("\"a\0\"", 4),
+      std::string("1 \0x", 4),
+      std::string("[1\0]", 4),
+      std::string("\0", 1),
+      std::string("\"a\0\"", 4),
   };
   for (const std::string& text : cases) expect_same(text);
 }
