@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   FUZZ_CHECK(loaded->write(rewritten.string()).has_value());
   FUZZ_CHECK(file_text(rewritten) == *text);
-  struct stat info {};
+  struct stat info{};
   FUZZ_CHECK(::stat(rewritten.c_str(), &info) == 0 && (info.st_mode & 0777) == 0600);
 
   auto again = torv::ConfigFile::load(rewritten.string());

@@ -116,7 +116,8 @@ void check_upsert_payload(const std::optional<Json>& document) {
   FUZZ_CHECK(payload.has_value() == document.has_value());
   if (!payload) {
     FUZZ_CHECK(payload.error().exit_code() == 2);
-    FUZZ_CHECK(starts_with_any(payload.error().message(), {"Failed to read " + path + ": ", "Invalid JSON in " + path + ": "}));
+    FUZZ_CHECK(starts_with_any(payload.error().message(),
+                               {"Failed to read " + path + ": ", "Invalid JSON in " + path + ": "}));
     check_printable(payload.error());
     return;
   }
@@ -150,7 +151,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             {"Invalid JSON for bulk review: ", "Failed to read stdin: ",
              "Bulk review input must be a JSON array or an object with an operations field."});
 
-  check_run(s.upsert, document.has_value(), {"Failed to read " + s.document + ": ", "Invalid JSON in " + s.document + ": "});
+  check_run(s.upsert, document.has_value(),
+            {"Failed to read " + s.document + ": ", "Invalid JSON in " + s.document + ": "});
   check_upsert_payload(document);
   return 0;
 }

@@ -20,14 +20,10 @@ std::span<const Field<AssertionListArgs>> assertion_list_fields() {
 std::span<const Field<AssertionConfirmArgs>> assertion_confirm_fields() {
   using R = AssertionConfirmArgs;
   static constexpr Field<R> rows[] = {
-      positional("id", "ASSERTION_ID", &R::id),
-      optional_text("project_id", "PROJECT_ID", &R::project_id),
-      optional_text("title", "TITLE", &R::title),
-      optional_text("summary", "TEXT", &R::summary),
-      optional_text("status", "STATUS", &R::status),
-      optional_text("visibility", "VISIBILITY", &R::visibility),
-      optional_text("reason", "TEXT", &R::reason),
-      flatten<&R::agent, agent_write_fields>(),
+      positional("id", "ASSERTION_ID", &R::id),      optional_text("project_id", "PROJECT_ID", &R::project_id),
+      optional_text("title", "TITLE", &R::title),    optional_text("summary", "TEXT", &R::summary),
+      optional_text("status", "STATUS", &R::status), optional_text("visibility", "VISIBILITY", &R::visibility),
+      optional_text("reason", "TEXT", &R::reason),   flatten<&R::agent, agent_write_fields>(),
   };
   return rows;
 }

@@ -58,13 +58,27 @@ struct AssertionDelegateArgs {
 };
 
 struct AssertionCommands {
-  struct List { AssertionListArgs args; };
-  struct Get { StatusGetArgs args; };
-  struct Confirm { AssertionConfirmArgs args; };
-  struct Deny { AssertionDenyArgs args; };
-  struct Merge { AssertionMergeArgs args; };
-  struct Attach { AssertionMergeArgs args; };
-  struct Delegate { AssertionDelegateArgs args; };
+  struct List {
+    AssertionListArgs args;
+  };
+  struct Get {
+    StatusGetArgs args;
+  };
+  struct Confirm {
+    AssertionConfirmArgs args;
+  };
+  struct Deny {
+    AssertionDenyArgs args;
+  };
+  struct Merge {
+    AssertionMergeArgs args;
+  };
+  struct Attach {
+    AssertionMergeArgs args;
+  };
+  struct Delegate {
+    AssertionDelegateArgs args;
+  };
   std::variant<List, Get, Confirm, Deny, Merge, Attach, Delegate> choice;
 };
 

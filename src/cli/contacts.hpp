@@ -58,40 +58,68 @@ struct ContactOpenLoopsListArgs {
 };
 
 struct ContactNoteCommands {
-  struct Add { ContactNoteAddArgs args; };
+  struct Add {
+    ContactNoteAddArgs args;
+  };
   std::variant<Add> choice;
 };
 
 struct ContactPeopleCommands {
-  struct Create { ContactPersonCreateArgs args; };
-  struct List { ContactListArgs args; };
-  struct Get { ContactGetArgs args; };
-  struct Note { ContactNoteCommands command; };
+  struct Create {
+    ContactPersonCreateArgs args;
+  };
+  struct List {
+    ContactListArgs args;
+  };
+  struct Get {
+    ContactGetArgs args;
+  };
+  struct Note {
+    ContactNoteCommands command;
+  };
   std::variant<Create, List, Get, Note> choice;
 };
 
 struct ContactOrgCommands {
-  struct Create { ContactOrgCreateArgs args; };
-  struct List { ContactListArgs args; };
-  struct Get { StatusGetArgs args; };
+  struct Create {
+    ContactOrgCreateArgs args;
+  };
+  struct List {
+    ContactListArgs args;
+  };
+  struct Get {
+    StatusGetArgs args;
+  };
   std::variant<Create, List, Get> choice;
 };
 
 struct ContactLinkCommands {
-  struct Add { ContactLinkAddArgs args; };
+  struct Add {
+    ContactLinkAddArgs args;
+  };
   std::variant<Add> choice;
 };
 
 struct ContactOpenLoopCommands {
-  struct List { ContactOpenLoopsListArgs args; };
+  struct List {
+    ContactOpenLoopsListArgs args;
+  };
   std::variant<List> choice;
 };
 
 struct ContactCommands {
-  struct People { ContactPeopleCommands command; };
-  struct Orgs { ContactOrgCommands command; };
-  struct Links { ContactLinkCommands command; };
-  struct OpenLoops { ContactOpenLoopCommands command; };
+  struct People {
+    ContactPeopleCommands command;
+  };
+  struct Orgs {
+    ContactOrgCommands command;
+  };
+  struct Links {
+    ContactLinkCommands command;
+  };
+  struct OpenLoops {
+    ContactOpenLoopCommands command;
+  };
   std::variant<People, Orgs, Links, OpenLoops> choice;
 };
 

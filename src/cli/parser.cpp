@@ -252,7 +252,8 @@ std::string help_text(std::span<const CommandDecl* const> chain, bool long_help,
   std::vector<HelpRow> positional_rows;
   for (const auto& a : cmd.args)
     if (a.positional) positional_rows.push_back({display_name(a), arg_help_text(a)});
-  if (!positional_rows.empty()) out += "\n" + style.heading("Arguments:") + "\n" + render_rows(positional_rows, style, width);
+  if (!positional_rows.empty())
+    out += "\n" + style.heading("Arguments:") + "\n" + render_rows(positional_rows, style, width);
 
   std::vector<HelpRow> option_rows;
   for (const auto& a : cmd.args)
@@ -437,9 +438,9 @@ std::optional<ParseError> Walker::convert_and_store(Level& level, const ArgDecl&
       if (it == arg.choices.end()) {
         std::string list;
         for (const auto& c : arg.choices) list += (list.empty() ? "" : ", ") + err_style_.good(c);
-        return fail(ErrorKind::InvalidValue,
-                    "invalid value " + err_style_.warn(quoted(raw)) + " for '" + err_style_.literal(display_name(arg)) +
-                        "'\n  [possible values: " + list + "]")
+        return fail(ErrorKind::InvalidValue, "invalid value " + err_style_.warn(quoted(raw)) + " for '" +
+                                                 err_style_.literal(display_name(arg)) +
+                                                 "'\n  [possible values: " + list + "]")
             .error();
       }
       level.matches.push(arg.id, ChoiceIndex{static_cast<std::size_t>(it - arg.choices.begin())});
@@ -460,8 +461,8 @@ std::string Walker::unknown_argument_tip(std::string_view word) const {
   const auto eq = word.find('=');
   if (word.starts_with("--"))
     if (auto near = suggestion(word.substr(0, eq), names)) return "a similar argument exists: '" + *near + "'";
-  const bool takes_positional =
-      std::any_of(levels_.back().cmd->args.begin(), levels_.back().cmd->args.end(), [](const ArgDecl& a) { return a.positional; });
+  const bool takes_positional = std::any_of(levels_.back().cmd->args.begin(), levels_.back().cmd->args.end(),
+                                            [](const ArgDecl& a) { return a.positional; });
   if (takes_positional) return "to pass " + quoted(word) + " as a value, use '-- " + lossy_utf8(word) + "'";
   return {};
 }
@@ -471,13 +472,15 @@ std::optional<ParseError> Walker::take_option(const ArgDecl& arg, std::optional<
   Level& level = levels_.back();
   if (!arg.repeated) {
     if (level.seen.contains(arg.id))
-      return fail(ErrorKind::UsedMultipleTimes, "the argument '" + display_name(arg) + "' cannot be used multiple times").error();
+      return fail(ErrorKind::UsedMultipleTimes,
+                  "the argument '" + display_name(arg) + "' cannot be used multiple times")
+          .error();
     level.seen[arg.id] = &arg;
   }
   if (arg.kind == ValueKind::Flag) {
     if (joined)
-      return fail(ErrorKind::UnexpectedValue,
-                  "unexpected value " + quoted(*joined) + " for '" + display_name(arg) + "' found; no more were expected")
+      return fail(ErrorKind::UnexpectedValue, "unexpected value " + quoted(*joined) + " for '" + display_name(arg) +
+                                                  "' found; no more were expected")
           .error();
     return convert_and_store(level, arg, "true", false);
   }
@@ -486,7 +489,8 @@ std::optional<ParseError> Walker::take_option(const ArgDecl& arg, std::optional<
   if (i + 1 >= args_.size() || (args_[i + 1].size() > 1 && args_[i + 1][0] == '-')) {
     std::string tip;
     if (i + 1 < args_.size())
-      tip = "to pass " + quoted(args_[i + 1]) + " as a value, use '--" + long_name_of(arg) + "=" + lossy_utf8(args_[i + 1]) + "'";
+      tip = "to pass " + quoted(args_[i + 1]) + " as a value, use '--" + long_name_of(arg) + "=" +
+            lossy_utf8(args_[i + 1]) + "'";
     return fail(ErrorKind::NoValue, "a value is required for '" + display_name(arg) + "' but none was supplied", tip)
         .error();
   }
@@ -567,9 +571,9 @@ std::optional<ParseError> Walker::check_level(Level& level, bool deepest) {
     std::string list;
     for (const auto& c : cmd.subcommands) list += (list.empty() ? "" : ", ") + err_style_.literal(c.name);
     list += ", " + err_style_.literal("help");
-    return fail(ErrorKind::MissingSubcommand, "'" + err_style_.literal(command_path_text(chain())) +
-                                                  "' requires a subcommand but one was not provided\n  [subcommands: " +
-                                                  list + "]")
+    return fail(ErrorKind::MissingSubcommand,
+                "'" + err_style_.literal(command_path_text(chain())) +
+                    "' requires a subcommand but one was not provided\n  [subcommands: " + list + "]")
         .error();
   }
   std::string missing;
@@ -601,20 +605,24 @@ std::expected<Matches, ParseError> Walker::run() {
       std::optional<std::string_view> joined;
       if (eq != std::string_view::npos) joined = word.substr(eq + 1);
       if (name == "help") return display(ErrorKind::DisplayHelp, help_text(chain(), true, out_style_));
-      if (name == "version") return display(ErrorKind::DisplayVersion, std::string(root_.name) + " " + std::string(version_) + "\n");
+      if (name == "version")
+        return display(ErrorKind::DisplayVersion, std::string(root_.name) + " " + std::string(version_) + "\n");
       const ArgDecl* arg = find_long(name);
       if (arg == nullptr)
-        return fail(ErrorKind::UnknownArgument, "unexpected argument " + quoted(word) + " found", unknown_argument_tip(word));
+        return fail(ErrorKind::UnknownArgument, "unexpected argument " + quoted(word) + " found",
+                    unknown_argument_tip(word));
       if (auto err = take_option(*arg, joined, i)) return std::unexpected(*err);
       continue;
     }
     // Short options: "-h", "-V", "-t VALUE", "-tVALUE", "-t=VALUE".
     const char c = word[1];
     if (c == 'h') return display(ErrorKind::DisplayHelp, help_text(chain(), false, out_style_));
-    if (c == 'V') return display(ErrorKind::DisplayVersion, std::string(root_.name) + " " + std::string(version_) + "\n");
+    if (c == 'V')
+      return display(ErrorKind::DisplayVersion, std::string(root_.name) + " " + std::string(version_) + "\n");
     const ArgDecl* arg = find_short(c);
     if (arg == nullptr)
-      return fail(ErrorKind::UnknownArgument, "unexpected argument " + quoted(word) + " found", unknown_argument_tip(word));
+      return fail(ErrorKind::UnknownArgument, "unexpected argument " + quoted(word) + " found",
+                  unknown_argument_tip(word));
     std::optional<std::string_view> joined;
     if (word.size() > 2) joined = word.substr(word[2] == '=' ? 3 : 2);
     if (auto err = take_option(*arg, joined, i)) return std::unexpected(*err);

@@ -31,14 +31,14 @@ struct ArgDecl {
   bool repeated = false;  // option: one value per occurrence, appended; positional: word list
   bool required = false;
   char short_name = 0;
-  std::string_view hidden_alias{};   // accepted, never shown in help
-  std::string_view default_text{};   // parsed like a command-line value when the option is absent
+  std::string_view hidden_alias{};  // accepted, never shown in help
+  std::string_view default_text{};  // parsed like a command-line value when the option is absent
   bool has_default = false;
-  std::string_view env{};            // environment fallback (an empty value counts as unset)
+  std::string_view env{};  // environment fallback (an empty value counts as unset)
   bool hide_env_value = false;
   std::span<const std::string_view> choices{};
-  bool global = false;             // accepted at every level below the root
-  std::string_view conflicts_with{}; // id of an argument it may not stand beside (both ways)
+  bool global = false;                // accepted at every level below the root
+  std::string_view conflicts_with{};  // id of an argument it may not stand beside (both ways)
 };
 
 struct CommandDecl {
@@ -119,7 +119,6 @@ std::expected<Matches, ParseError> parse_command_line(const CommandDecl& root, s
 ParseError reader_error(ErrorKind kind, std::string message);
 
 // Help of the command at `path` below `root` (empty path: the root).
-std::string render_help(const CommandDecl& root, std::span<const std::string_view> path, bool long_help,
-                        bool colour);
+std::string render_help(const CommandDecl& root, std::span<const std::string_view> path, bool long_help, bool colour);
 
 }  // namespace torv::cli

@@ -35,12 +35,9 @@ std::span<const Field<PreferenceSetArgs>> preference_set_fields() {
 std::span<const Field<PreferenceListArgs>> preference_list_fields() {
   using R = PreferenceListArgs;
   static constexpr Field<R> rows[] = {
-      optional_text("scope", "SCOPE", &R::scope),
-      optional_text("domain", "DOMAIN", &R::domain),
-      optional_text("surface", "SURFACE", &R::surface),
-      optional_text("tool", "TOOL", &R::tool),
-      repeated_text("status", "STATUS", &R::status),
-      decimal("min_confidence", "N", &R::min_confidence, "0"),
+      optional_text("scope", "SCOPE", &R::scope),       optional_text("domain", "DOMAIN", &R::domain),
+      optional_text("surface", "SURFACE", &R::surface), optional_text("tool", "TOOL", &R::tool),
+      repeated_text("status", "STATUS", &R::status),    decimal("min_confidence", "N", &R::min_confidence, "0"),
       unsigned_count("limit", "N", &R::limit, "100"),
   };
   return rows;

@@ -68,13 +68,27 @@ struct PreferenceRevokeArgs {
 };
 
 struct PreferenceCommands {
-  struct Set { PreferenceSetArgs args; };
-  struct List { PreferenceListArgs args; };
-  struct Resolve { PreferenceResolveArgs args; };
-  struct Get { StatusGetArgs args; };
-  struct Confirm { PreferenceConfirmArgs args; };
-  struct Revoke { PreferenceRevokeArgs args; };
-  struct Evidence { StatusGetArgs args; };
+  struct Set {
+    PreferenceSetArgs args;
+  };
+  struct List {
+    PreferenceListArgs args;
+  };
+  struct Resolve {
+    PreferenceResolveArgs args;
+  };
+  struct Get {
+    StatusGetArgs args;
+  };
+  struct Confirm {
+    PreferenceConfirmArgs args;
+  };
+  struct Revoke {
+    PreferenceRevokeArgs args;
+  };
+  struct Evidence {
+    StatusGetArgs args;
+  };
   std::variant<Set, List, Resolve, Get, Confirm, Revoke, Evidence> choice;
 };
 

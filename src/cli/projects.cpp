@@ -23,12 +23,9 @@ std::span<const Field<ProjectCreateArgs>> project_create_fields() {
 std::span<const Field<ProjectListArgs>> project_list_fields() {
   using R = ProjectListArgs;
   static constexpr Field<R> rows[] = {
-      repeated_text("status", "STATUS", &R::status),
-      repeated_text("visibility", "VISIBILITY", &R::visibility),
-      optional_text("query", "TEXT", &R::query),
-      flag("include_archived", &R::include_archived),
-      unsigned_count("limit", "N", &R::limit, "50"),
-      unsigned_count("offset", "N", &R::offset, "0"),
+      repeated_text("status", "STATUS", &R::status), repeated_text("visibility", "VISIBILITY", &R::visibility),
+      optional_text("query", "TEXT", &R::query),     flag("include_archived", &R::include_archived),
+      unsigned_count("limit", "N", &R::limit, "50"), unsigned_count("offset", "N", &R::offset, "0"),
   };
   return rows;
 }

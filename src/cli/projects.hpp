@@ -50,11 +50,21 @@ struct ProjectArchiveArgs {
 };
 
 struct ProjectCommands {
-  struct Create { ProjectCreateArgs args; };
-  struct List { ProjectListArgs args; };
-  struct Get { StatusGetArgs args; };
-  struct Update { ProjectUpdateArgs args; };
-  struct Archive { ProjectArchiveArgs args; };
+  struct Create {
+    ProjectCreateArgs args;
+  };
+  struct List {
+    ProjectListArgs args;
+  };
+  struct Get {
+    StatusGetArgs args;
+  };
+  struct Update {
+    ProjectUpdateArgs args;
+  };
+  struct Archive {
+    ProjectArchiveArgs args;
+  };
   std::variant<Create, List, Get, Update, Archive> choice;
 };
 

@@ -67,18 +67,42 @@ struct Field {
   constexpr bool flattened() const { return std::holds_alternative<GroupBinding<R>>(target); }
 
   // Chainable adjustments of a row.
-  constexpr Field named(std::string_view long_name) const { auto f = *this; f.decl.long_name = long_name; return f; }
-  constexpr Field short_name(char c) const { auto f = *this; f.decl.short_name = c; return f; }
-  constexpr Field hidden_alias(std::string_view alias) const { auto f = *this; f.decl.hidden_alias = alias; return f; }
+  constexpr Field named(std::string_view long_name) const {
+    auto f = *this;
+    f.decl.long_name = long_name;
+    return f;
+  }
+  constexpr Field short_name(char c) const {
+    auto f = *this;
+    f.decl.short_name = c;
+    return f;
+  }
+  constexpr Field hidden_alias(std::string_view alias) const {
+    auto f = *this;
+    f.decl.hidden_alias = alias;
+    return f;
+  }
   constexpr Field env(std::string_view var, bool hide_value = false) const {
     auto f = *this;
     f.decl.env = var;
     f.decl.hide_env_value = hide_value;
     return f;
   }
-  constexpr Field optional() const { auto f = *this; f.decl.required = false; return f; }
-  constexpr Field global() const { auto f = *this; f.decl.global = true; return f; }
-  constexpr Field conflicts_with(std::string_view id) const { auto f = *this; f.decl.conflicts_with = id; return f; }
+  constexpr Field optional() const {
+    auto f = *this;
+    f.decl.required = false;
+    return f;
+  }
+  constexpr Field global() const {
+    auto f = *this;
+    f.decl.global = true;
+    return f;
+  }
+  constexpr Field conflicts_with(std::string_view id) const {
+    auto f = *this;
+    f.decl.conflicts_with = id;
+    return f;
+  }
   constexpr Field defaults_to(std::string_view text) const {
     auto f = *this;
     f.decl.default_text = text;
@@ -187,72 +211,76 @@ std::expected<void, ParseError> read_group(Matches& m, RecordOf<Part>& record) {
 
 // One per kind of field.
 template <class R>
-constexpr Field<R> positional(std::string_view id, std::string_view value_name, std::string R::*m,
+constexpr Field<R> positional(std::string_view id, std::string_view value_name, std::string R::* m,
                               std::string_view help = {}) {
   return {{.id = id, .value_name = value_name, .help = help, .positional = true, .required = true}, m};
 }
 template <class R>
-constexpr Field<R> path_positional(std::string_view id, std::string_view value_name, std::string R::*m,
+constexpr Field<R> path_positional(std::string_view id, std::string_view value_name, std::string R::* m,
                                    std::string_view help = {}) {
-  return {{.id = id, .value_name = value_name, .help = help, .kind = ValueKind::Path, .positional = true, .required = true}, m};
+  return {
+      {.id = id, .value_name = value_name, .help = help, .kind = ValueKind::Path, .positional = true, .required = true},
+      m};
 }
 template <class R>
-constexpr Field<R> words(std::string_view id, std::string_view value_name, std::vector<std::string> R::*m,
+constexpr Field<R> words(std::string_view id, std::string_view value_name, std::vector<std::string> R::* m,
                          std::string_view help = {}) {
   return {{.id = id, .value_name = value_name, .help = help, .positional = true, .repeated = true}, m};
 }
 template <class R>
-constexpr Field<R> required_text(std::string_view id, std::string_view value_name, std::string R::*m,
+constexpr Field<R> required_text(std::string_view id, std::string_view value_name, std::string R::* m,
                                  std::string_view help = {}) {
   return {{.id = id, .value_name = value_name, .help = help, .required = true}, m};
 }
 template <class R>
-constexpr Field<R> optional_text(std::string_view id, std::string_view value_name, std::optional<std::string> R::*m,
+constexpr Field<R> optional_text(std::string_view id, std::string_view value_name, std::optional<std::string> R::* m,
                                  std::string_view help = {}) {
   return {{.id = id, .value_name = value_name, .help = help}, m};
 }
 template <class R>
-constexpr Field<R> text_with_default(std::string_view id, std::string_view value_name, std::string R::*m,
+constexpr Field<R> text_with_default(std::string_view id, std::string_view value_name, std::string R::* m,
                                      std::string_view default_text, std::string_view help = {}) {
   return Field<R>{{.id = id, .value_name = value_name, .help = help}, m}.defaults_to(default_text);
 }
 template <class R>
-constexpr Field<R> repeated_text(std::string_view id, std::string_view value_name, std::vector<std::string> R::*m,
+constexpr Field<R> repeated_text(std::string_view id, std::string_view value_name, std::vector<std::string> R::* m,
                                  std::string_view help = {}) {
   return {{.id = id, .value_name = value_name, .help = help, .repeated = true}, m};
 }
 template <class R>
-constexpr Field<R> unsigned_count(std::string_view id, std::string_view value_name, std::uint64_t R::*m,
+constexpr Field<R> unsigned_count(std::string_view id, std::string_view value_name, std::uint64_t R::* m,
                                   std::string_view default_text, std::string_view help = {}) {
-  return Field<R>{{.id = id, .value_name = value_name, .help = help, .kind = ValueKind::Unsigned}, m}.defaults_to(default_text);
+  return Field<R>{{.id = id, .value_name = value_name, .help = help, .kind = ValueKind::Unsigned}, m}.defaults_to(
+      default_text);
 }
 template <class R>
-constexpr Field<R> decimal(std::string_view id, std::string_view value_name, double R::*m,
+constexpr Field<R> decimal(std::string_view id, std::string_view value_name, double R::* m,
                            std::string_view default_text, std::string_view help = {}) {
-  return Field<R>{{.id = id, .value_name = value_name, .help = help, .kind = ValueKind::Decimal}, m}.defaults_to(default_text);
+  return Field<R>{{.id = id, .value_name = value_name, .help = help, .kind = ValueKind::Decimal}, m}.defaults_to(
+      default_text);
 }
 template <class R>
-constexpr Field<R> optional_decimal(std::string_view id, std::string_view value_name, std::optional<double> R::*m,
+constexpr Field<R> optional_decimal(std::string_view id, std::string_view value_name, std::optional<double> R::* m,
                                     std::string_view help = {}) {
   return {{.id = id, .value_name = value_name, .help = help, .kind = ValueKind::Decimal}, m};
 }
 template <class R>
-constexpr Field<R> signed_integer(std::string_view id, std::string_view value_name, std::optional<std::int64_t> R::*m,
+constexpr Field<R> signed_integer(std::string_view id, std::string_view value_name, std::optional<std::int64_t> R::* m,
                                   std::string_view help = {}) {
   return {{.id = id, .value_name = value_name, .help = help, .kind = ValueKind::Signed}, m};
 }
 template <class R>
-constexpr Field<R> optional_path(std::string_view id, std::string_view value_name, std::optional<std::string> R::*m,
+constexpr Field<R> optional_path(std::string_view id, std::string_view value_name, std::optional<std::string> R::* m,
                                  std::string_view help = {}) {
   return {{.id = id, .value_name = value_name, .help = help, .kind = ValueKind::Path}, m};
 }
 template <class R>
-constexpr Field<R> required_path(std::string_view id, std::string_view value_name, std::string R::*m,
+constexpr Field<R> required_path(std::string_view id, std::string_view value_name, std::string R::* m,
                                  std::string_view help = {}) {
   return {{.id = id, .value_name = value_name, .help = help, .kind = ValueKind::Path, .required = true}, m};
 }
 template <class R>
-constexpr Field<R> flag(std::string_view id, bool R::*m, std::string_view help = {}) {
+constexpr Field<R> flag(std::string_view id, bool R::* m, std::string_view help = {}) {
   return {{.id = id, .help = help, .kind = ValueKind::Flag}, m};
 }
 // An enum member, one of `ChoiceNames<E>::names`; an optional enum may be absent.
@@ -260,8 +288,9 @@ template <auto Member, class R = detail::RecordOf<Member>>
 constexpr Field<R> choice(std::string_view id, std::string_view value_name, std::string_view help = {}) {
   using E = typename detail::EnumOf<detail::PartType<Member>>::type;
   static_assert(std::is_enum_v<E>, "choice binds an enum member or an optional enum member");
-  return {{.id = id, .value_name = value_name, .help = help, .kind = ValueKind::Choice, .choices = ChoiceNames<E>::names},
-          EnumBinding<R>{&detail::read_enum<Member>}};
+  return {
+      {.id = id, .value_name = value_name, .help = help, .kind = ValueKind::Choice, .choices = ChoiceNames<E>::names},
+      EnumBinding<R>{&detail::read_enum<Member>}};
 }
 // A group read by `Table` into `Part`: a member of the record (of the group's
 // type, or of a type extending it) or an accessor `G& part(R&)`.
@@ -352,8 +381,7 @@ void declare_subcommands(CommandDecl& cmd, std::span<const SubcommandRow<Set>> r
 template <class Set>
 std::expected<Set, ParseError> read_subcommands(Matches& matches, std::span<const SubcommandRow<Set>> rows);
 template <class Set>
-std::vector<std::string> alternatives_without_row(std::span<const SubcommandRow<Set>> rows,
-                                                  const std::string& path);
+std::vector<std::string> alternatives_without_row(std::span<const SubcommandRow<Set>> rows, const std::string& path);
 
 namespace detail {
 
@@ -429,8 +457,12 @@ constexpr SubcommandRow<Set> subcommand(std::string_view name, std::string_view 
                 "the table does not match the alternative's record or nested set");
   std::vector<std::string> (*rowless_below)(const std::string&) = nullptr;
   if constexpr (detail::GroupAlternative<Alt>) rowless_below = &detail::rowless_in<Table>;
-  return {name, about, detail::alternative_index<Set, Alt>, &detail::declare_alternative<Alt, Table>,
-          &detail::read_alternative<Set, Alt, Table>, rowless_below};
+  return {name,
+          about,
+          detail::alternative_index<Set, Alt>,
+          &detail::declare_alternative<Alt, Table>,
+          &detail::read_alternative<Set, Alt, Table>,
+          rowless_below};
 }
 
 template <class Set>
@@ -453,8 +485,7 @@ std::expected<Set, ParseError> read_subcommands(Matches& matches, std::span<cons
   auto sub = matches.take_subcommand();
   for (const auto& row : rows)
     if (row.name == name) return row.read(*sub);
-  return std::unexpected(
-      reader_error(ErrorKind::InvalidSubcommand, "the subcommand '" + name + "' wasn't recognized"));
+  return std::unexpected(reader_error(ErrorKind::InvalidSubcommand, "the subcommand '" + name + "' wasn't recognized"));
 }
 
 namespace detail {
@@ -473,8 +504,7 @@ std::vector<std::string> alternatives_without_row(std::size_t alternatives, std:
 // Every alternative of the set and of the sets below it that no row produces,
 // as "<path>: alternative <index>"; empty when the tables are complete.
 template <class Set>
-std::vector<std::string> alternatives_without_row(std::span<const SubcommandRow<Set>> rows,
-                                                  const std::string& path) {
+std::vector<std::string> alternatives_without_row(std::span<const SubcommandRow<Set>> rows, const std::string& path) {
   std::vector<detail::RowCoverage> coverage;
   for (const auto& row : rows) coverage.push_back({row.name, row.alternative, row.rowless_below});
   return detail::alternatives_without_row(std::variant_size_v<detail::Choices<Set>>, coverage, path);

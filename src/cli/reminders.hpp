@@ -49,12 +49,24 @@ struct ReminderCompleteArgs {
 };
 
 struct ReminderCommands {
-  struct Create { ReminderCreateArgs args; };
-  struct List { ReminderListArgs args; };
-  struct DueSoon { ReminderDueSoonArgs args; };
-  struct Snooze { ReminderSnoozeArgs args; };
-  struct Complete { ReminderCompleteArgs args; };
-  struct Dismiss { StatusGetArgs args; };
+  struct Create {
+    ReminderCreateArgs args;
+  };
+  struct List {
+    ReminderListArgs args;
+  };
+  struct DueSoon {
+    ReminderDueSoonArgs args;
+  };
+  struct Snooze {
+    ReminderSnoozeArgs args;
+  };
+  struct Complete {
+    ReminderCompleteArgs args;
+  };
+  struct Dismiss {
+    StatusGetArgs args;
+  };
   std::variant<Create, List, DueSoon, Snooze, Complete, Dismiss> choice;
 };
 

@@ -50,10 +50,10 @@ std::span<const SubcommandRow<Commands>> command_rows() {
       subcommand<C, C::Ask, ask_fields>("ask", "Ask a question against the active velt."),
       subcommand<C, C::Topics, topic_command_rows>("topics", "Retrieve topic-linked knowledge and activity."),
       subcommand<C, C::Projects, project_command_rows>("projects", "Manage canonical projects."),
-      subcommand<C, C::Assertions, assertion_command_rows>(
-          "assertions", "Review inferred canonical record assertions."),
-      subcommand<C, C::TaskAssertions, task_assertion_command_rows>(
-          "task-assertions", "Review inferred assistant task assertions."),
+      subcommand<C, C::Assertions, assertion_command_rows>("assertions",
+                                                           "Review inferred canonical record assertions."),
+      subcommand<C, C::TaskAssertions, task_assertion_command_rows>("task-assertions",
+                                                                    "Review inferred assistant task assertions."),
       subcommand<C, C::Tasks, task_command_rows>("tasks", "Manage executive assistant tasks."),
       subcommand<C, C::Reminders, reminder_command_rows>("reminders", "Manage executive assistant reminders."),
       subcommand<C, C::Contacts, contact_command_rows>("contacts", "Manage executive assistant contacts."),

@@ -28,22 +28,54 @@ namespace torv {
 
 // The top-level commands, in help and dispatch order.
 struct Commands {
-  struct Auth { AuthCommands command; };
-  struct Jobs { JobCommands command; };
-  struct Capture { CaptureCommands command; };
-  struct Search { SearchArgs args; };
-  struct Ask { AskArgs args; };
-  struct Topics { TopicCommands command; };
-  struct Projects { ProjectCommands command; };
-  struct Assertions { AssertionCommands command; };
-  struct TaskAssertions { TaskAssertionCommands command; };
-  struct Tasks { TaskCommands command; };
-  struct Reminders { ReminderCommands command; };
-  struct Contacts { ContactCommands command; };
-  struct Preferences { PreferenceCommands command; };
-  struct Briefs { BriefCommands command; };
-  struct Calendar { CalendarCommands command; };
-  struct SourceLinks { SourceLinkCommands command; };
+  struct Auth {
+    AuthCommands command;
+  };
+  struct Jobs {
+    JobCommands command;
+  };
+  struct Capture {
+    CaptureCommands command;
+  };
+  struct Search {
+    SearchArgs args;
+  };
+  struct Ask {
+    AskArgs args;
+  };
+  struct Topics {
+    TopicCommands command;
+  };
+  struct Projects {
+    ProjectCommands command;
+  };
+  struct Assertions {
+    AssertionCommands command;
+  };
+  struct TaskAssertions {
+    TaskAssertionCommands command;
+  };
+  struct Tasks {
+    TaskCommands command;
+  };
+  struct Reminders {
+    ReminderCommands command;
+  };
+  struct Contacts {
+    ContactCommands command;
+  };
+  struct Preferences {
+    PreferenceCommands command;
+  };
+  struct Briefs {
+    BriefCommands command;
+  };
+  struct Calendar {
+    CalendarCommands command;
+  };
+  struct SourceLinks {
+    SourceLinkCommands command;
+  };
   struct Version {};
 
   std::variant<Auth, Jobs, Capture, Search, Ask, Topics, Projects, Assertions, TaskAssertions, Tasks, Reminders,

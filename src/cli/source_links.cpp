@@ -22,10 +22,8 @@ std::span<const Field<SourceLinkAddArgs>> source_link_add_fields() {
 std::span<const Field<SourceLinkListArgs>> source_link_list_fields() {
   using R = SourceLinkListArgs;
   static constexpr Field<R> rows[] = {
-      optional_text("target_type", "TYPE", &R::target_type),
-      optional_text("target_id", "ID", &R::target_id),
-      flag("include_removed", &R::include_removed),
-      unsigned_count("limit", "N", &R::limit, "100"),
+      optional_text("target_type", "TYPE", &R::target_type), optional_text("target_id", "ID", &R::target_id),
+      flag("include_removed", &R::include_removed),          unsigned_count("limit", "N", &R::limit, "100"),
       unsigned_count("offset", "N", &R::offset, "0"),
   };
   return rows;

@@ -38,9 +38,15 @@ struct SourceLinkRemoveArgs {
 };
 
 struct SourceLinkCommands {
-  struct Add { SourceLinkAddArgs args; };
-  struct List { SourceLinkListArgs args; };
-  struct Remove { SourceLinkRemoveArgs args; };
+  struct Add {
+    SourceLinkAddArgs args;
+  };
+  struct List {
+    SourceLinkListArgs args;
+  };
+  struct Remove {
+    SourceLinkRemoveArgs args;
+  };
   std::variant<Add, List, Remove> choice;
 };
 

@@ -24,10 +24,8 @@ std::span<const Field<TaskAssertionListArgs>> task_assertion_list_fields() {
 std::span<const Field<TaskAssertionConfirmArgs>> task_assertion_confirm_fields() {
   using R = TaskAssertionConfirmArgs;
   static constexpr Field<R> rows[] = {
-      positional("id", "ASSERTION_ID", &R::id),
-      flatten<&R::overrides, task_assertion_task_overrides_fields>(),
-      optional_text("reason", "TEXT", &R::reason),
-      optional_text("note", "TEXT", &R::note),
+      positional("id", "ASSERTION_ID", &R::id),    flatten<&R::overrides, task_assertion_task_overrides_fields>(),
+      optional_text("reason", "TEXT", &R::reason), optional_text("note", "TEXT", &R::note),
       flatten<&R::agent, agent_write_fields>(),
   };
   return rows;
@@ -92,8 +90,8 @@ std::span<const SubcommandRow<TaskAssertionCommands>> task_assertion_command_row
   static constexpr SubcommandRow<S> rows[] = {
       subcommand<S, S::List, task_assertion_list_fields>("list", "List task assertions awaiting or past review."),
       subcommand<S, S::Get, status_get_fields>("get", "Fetch a task assertion."),
-      subcommand<S, S::Confirm, task_assertion_confirm_fields>(
-          "confirm", "Confirm a task assertion as a new canonical task."),
+      subcommand<S, S::Confirm, task_assertion_confirm_fields>("confirm",
+                                                               "Confirm a task assertion as a new canonical task."),
       subcommand<S, S::Deny, task_assertion_deny_fields>("deny", "Deny a task assertion."),
       subcommand<S, S::Merge, task_assertion_merge_fields>("merge", "Merge a task assertion into an existing task."),
       subcommand<S, S::Delegate, task_assertion_delegate_fields>("delegate", "Delegate task assertion review."),

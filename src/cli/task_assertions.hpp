@@ -73,14 +73,30 @@ struct TaskAssertionBulkReviewArgs {
 };
 
 struct TaskAssertionCommands {
-  struct List { TaskAssertionListArgs args; };
-  struct Get { StatusGetArgs args; };
-  struct Confirm { TaskAssertionConfirmArgs args; };
-  struct Deny { TaskAssertionDenyArgs args; };
-  struct Merge { TaskAssertionMergeArgs args; };
-  struct Delegate { TaskAssertionDelegateArgs args; };
-  struct AttachProject { TaskAssertionAttachProjectArgs args; };
-  struct BulkReview { TaskAssertionBulkReviewArgs args; };
+  struct List {
+    TaskAssertionListArgs args;
+  };
+  struct Get {
+    StatusGetArgs args;
+  };
+  struct Confirm {
+    TaskAssertionConfirmArgs args;
+  };
+  struct Deny {
+    TaskAssertionDenyArgs args;
+  };
+  struct Merge {
+    TaskAssertionMergeArgs args;
+  };
+  struct Delegate {
+    TaskAssertionDelegateArgs args;
+  };
+  struct AttachProject {
+    TaskAssertionAttachProjectArgs args;
+  };
+  struct BulkReview {
+    TaskAssertionBulkReviewArgs args;
+  };
   std::variant<List, Get, Confirm, Deny, Merge, Delegate, AttachProject, BulkReview> choice;
 };
 

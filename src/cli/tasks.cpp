@@ -112,8 +112,8 @@ std::span<const SubcommandRow<TaskCommands>> task_command_rows() {
       subcommand<S, S::Update, task_update_fields>("update", "Update an assistant task."),
       subcommand<S, S::Complete, task_complete_fields>("complete", "Complete an assistant task."),
       subcommand<S, S::Delegate, task_delegate_fields>("delegate", "Delegate an assistant task."),
-      subcommand<S, S::AttachSource, task_attach_source_fields>(
-          "attach-source", "Attach a source reference to a task."),
+      subcommand<S, S::AttachSource, task_attach_source_fields>("attach-source",
+                                                                "Attach a source reference to a task."),
   };
   return rows;
 }

@@ -85,13 +85,27 @@ struct TaskAttachSourceArgs {
 };
 
 struct TaskCommands {
-  struct Create { TaskCreateArgs args; };
-  struct List { TaskListArgs args; };
-  struct Get { StatusGetArgs args; };
-  struct Update { TaskUpdateArgs args; };
-  struct Complete { TaskCompleteArgs args; };
-  struct Delegate { TaskDelegateArgs args; };
-  struct AttachSource { TaskAttachSourceArgs args; };
+  struct Create {
+    TaskCreateArgs args;
+  };
+  struct List {
+    TaskListArgs args;
+  };
+  struct Get {
+    StatusGetArgs args;
+  };
+  struct Update {
+    TaskUpdateArgs args;
+  };
+  struct Complete {
+    TaskCompleteArgs args;
+  };
+  struct Delegate {
+    TaskDelegateArgs args;
+  };
+  struct AttachSource {
+    TaskAttachSourceArgs args;
+  };
   std::variant<Create, List, Get, Update, Complete, Delegate, AttachSource> choice;
 };
 

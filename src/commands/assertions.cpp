@@ -26,7 +26,7 @@ Result<Output> list_assertions(const GlobalOptions& cli, const AssertionListArgs
 }
 
 Result<Output> post_review(const GlobalOptions& cli, std::string_view label, const std::string& id,
-                                std::string_view action, Json body, const AgentWriteArgs& agent) {
+                           std::string_view action, Json body, const AgentWriteArgs& agent) {
   if (auto ok = insert_agent_write_fields(body, agent); !ok) return std::unexpected(ok.error());
   return post_and_render(cli, {label, "Assertion"}, id_path(kAssertionPrefix, id, action), std::move(body));
 }
@@ -74,19 +74,18 @@ Result<Output> delegate_assertion(const GlobalOptions& cli, const AssertionDeleg
 
 Result<Output> run_assertions(const GlobalOptions& cli, const AssertionCommands& command) {
   using C = AssertionCommands;
-  return std::visit(
-      Overloaded{
-          [&](const C::List& c) { return list_assertions(cli, c.args); },
-          [&](const C::Get& c) {
-            return get_and_render(cli, kAssertion, id_path(kAssertionPrefix, c.args.id), QueryPairs{});
-          },
-          [&](const C::Confirm& c) { return confirm_assertion(cli, c.args); },
-          [&](const C::Deny& c) { return deny_assertion(cli, c.args); },
-          [&](const C::Merge& c) { return merge_assertion(cli, c.args, "/merge"); },
-          [&](const C::Attach& c) { return merge_assertion(cli, c.args, "/attach"); },
-          [&](const C::Delegate& c) { return delegate_assertion(cli, c.args); },
-      },
-      command.choice);
+  return std::visit(Overloaded{
+                        [&](const C::List& c) { return list_assertions(cli, c.args); },
+                        [&](const C::Get& c) {
+                          return get_and_render(cli, kAssertion, id_path(kAssertionPrefix, c.args.id), QueryPairs{});
+                        },
+                        [&](const C::Confirm& c) { return confirm_assertion(cli, c.args); },
+                        [&](const C::Deny& c) { return deny_assertion(cli, c.args); },
+                        [&](const C::Merge& c) { return merge_assertion(cli, c.args, "/merge"); },
+                        [&](const C::Attach& c) { return merge_assertion(cli, c.args, "/attach"); },
+                        [&](const C::Delegate& c) { return delegate_assertion(cli, c.args); },
+                    },
+                    command.choice);
 }
 
 }  // namespace torv

@@ -24,9 +24,8 @@ constexpr std::string_view kDeviceFlowMessage =
 
 // The identity provider's customary variables, in the order they are tried.
 constexpr std::string_view kDomainVariables[] = {"TORV_AUTH0_DOMAIN", "AUTH0_DOMAIN", "NEXT_PUBLIC_AUTH0_DOMAIN"};
-constexpr std::string_view kClientIdVariables[] = {"TORV_AUTH0_CLIENT_ID", "AUTH0_CLI_CLIENT_ID",
-                                                   "AUTH0_MCP_CLIENT_ID", "NEXT_PUBLIC_AUTH0_CLIENT_ID",
-                                                   "AUTH0_CLIENT_ID"};
+constexpr std::string_view kClientIdVariables[] = {"TORV_AUTH0_CLIENT_ID", "AUTH0_CLI_CLIENT_ID", "AUTH0_MCP_CLIENT_ID",
+                                                   "NEXT_PUBLIC_AUTH0_CLIENT_ID", "AUTH0_CLIENT_ID"};
 constexpr std::string_view kAudienceVariables[] = {"TORV_AUTH0_AUDIENCE", "AUTH0_AUDIENCE",
                                                    "NEXT_PUBLIC_AUTH0_AUDIENCE"};
 
@@ -43,7 +42,7 @@ std::string resolve_setting(const std::optional<std::string>& option, std::span<
 
 // The stored setting `member` of a profile's auth_settings, if any.
 std::optional<std::string> stored_setting(const ProfileConfig* profile,
-                                          std::optional<std::string> AuthSettings::*member) {
+                                          std::optional<std::string> AuthSettings::* member) {
   if (profile == nullptr || !profile->auth_settings) return std::nullopt;
   return (*profile->auth_settings).*member;
 }
@@ -54,7 +53,8 @@ OrderedJson optional_json(const std::optional<T>& value) {
 }
 
 Result<std::string> login(const GlobalOptions& cli, const AuthLoginArgs& args) {
-  if (!args.access_token) return std::unexpected(CliError(std::string(kDeviceFlowMessage), exit_status::kUnsupportedLogin));
+  if (!args.access_token)
+    return std::unexpected(CliError(std::string(kDeviceFlowMessage), exit_status::kUnsupportedLogin));
   const GlobalSettings globals = global_settings(cli);
   auto loaded = load_selected_config(globals);
   if (!loaded) return std::unexpected(loaded.error());
@@ -95,10 +95,9 @@ Result<std::string> login(const GlobalOptions& cli, const AuthLoginArgs& args) {
   fields["access_token_present"] = true;
   fields["refresh_token_present"] = args.refresh_token.has_value();
   fields["expires_at"] = optional_json(args.expires_at);
-  return render_fixed_order_record(
-      cli.effective_output(), "auth.login", fields,
-      "Logged in profile `" + loaded->profile_name + "` with a stored access token.\nOperation ID: " + operation_id +
-          "\n");
+  return render_fixed_order_record(cli.effective_output(), "auth.login", fields,
+                                   "Logged in profile `" + loaded->profile_name +
+                                       "` with a stored access token.\nOperation ID: " + operation_id + "\n");
 }
 
 Result<std::string> logout(const GlobalOptions& cli) {

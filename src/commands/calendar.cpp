@@ -68,10 +68,8 @@ Result<Output> run_events(const GlobalOptions& cli, const CalendarEventCommands&
 Json shape_upsert_payload(Json document) {
   if (document.is_object() && document.contains("events")) return document;
   Json payload = Json::object();
-  if (document.is_array())
-    payload["events"] = std::move(document);
-  else
-    payload["events"] = Json::array({std::move(document)});
+  if (document.is_array()) payload["events"] = std::move(document);
+  else payload["events"] = Json::array({std::move(document)});
   return payload;
 }
 

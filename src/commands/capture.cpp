@@ -87,8 +87,7 @@ Result<std::string> render_receipt(const GlobalOptions& cli, std::string_view la
 }
 
 Result<std::string> capture_status(const GlobalOptions& cli, const StatusGetArgs& args) {
-  return get_status_and_render(cli, "capture.status", StatusKind::Capture,
-                               id_path("/api/cli/capture/status/", args.id),
+  return get_status_and_render(cli, "capture.status", StatusKind::Capture, id_path("/api/cli/capture/status/", args.id),
                                id_path("/v1/captures/", args.id, "/status"));
 }
 
@@ -110,7 +109,7 @@ std::optional<std::string> last_path_component(const std::string& path) {
 
 Result<CaptureFile> read_capture_file(const std::string& path) {
   const std::string shown = lossy_utf8(path);
-  struct stat info {};
+  struct stat info{};
   if (::stat(path.c_str(), &info) != 0) return std::unexpected(CliError::usage("File not found: " + shown));
   if (!S_ISREG(info.st_mode)) return std::unexpected(CliError::usage("Not a file: " + shown));
   auto bytes = read_input_file(path);

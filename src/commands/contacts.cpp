@@ -77,46 +77,44 @@ Result<Output> run_note(const GlobalOptions& cli, const ContactNoteCommands& com
 
 Result<Output> run_people(const GlobalOptions& cli, const ContactPeopleCommands& command) {
   using P = ContactPeopleCommands;
-  return std::visit(
-      Overloaded{
-          [&](const P::Create& c) {
-            return post_built(cli, {"contacts.people.create", "Person"}, "/api/cli/contacts/people",
-                              person_create_body(c.args));
-          },
-          [&](const P::List& c) {
-            return get_and_render(cli, {"contacts.people.list", "People"}, "/api/cli/contacts/people",
-                                  list_query(c.args, true));
-          },
-          [&](const P::Get& c) {
-            QueryPairs pairs;
-            push_optional_query(pairs, "include", c.args.include);
-            return get_and_render(cli, {"contacts.people.get", "Person"},
-                                  id_path("/api/cli/contacts/people/", c.args.id), pairs);
-          },
-          [&](const P::Note& c) { return run_note(cli, c.command); },
-      },
-      command.choice);
+  return std::visit(Overloaded{
+                        [&](const P::Create& c) {
+                          return post_built(cli, {"contacts.people.create", "Person"}, "/api/cli/contacts/people",
+                                            person_create_body(c.args));
+                        },
+                        [&](const P::List& c) {
+                          return get_and_render(cli, {"contacts.people.list", "People"}, "/api/cli/contacts/people",
+                                                list_query(c.args, true));
+                        },
+                        [&](const P::Get& c) {
+                          QueryPairs pairs;
+                          push_optional_query(pairs, "include", c.args.include);
+                          return get_and_render(cli, {"contacts.people.get", "Person"},
+                                                id_path("/api/cli/contacts/people/", c.args.id), pairs);
+                        },
+                        [&](const P::Note& c) { return run_note(cli, c.command); },
+                    },
+                    command.choice);
 }
 
 // `orgs list` shares the people list record; its --open-loops is not sent.
 Result<Output> run_orgs(const GlobalOptions& cli, const ContactOrgCommands& command) {
   using O = ContactOrgCommands;
-  return std::visit(
-      Overloaded{
-          [&](const O::Create& c) {
-            return post_built(cli, {"contacts.orgs.create", "Organization"}, "/api/cli/contacts/orgs",
-                              org_create_body(c.args));
-          },
-          [&](const O::List& c) {
-            return get_and_render(cli, {"contacts.orgs.list", "Organizations"}, "/api/cli/contacts/orgs",
-                                  list_query(c.args, false));
-          },
-          [&](const O::Get& c) {
-            return get_and_render(cli, {"contacts.orgs.get", "Organization"},
-                                  id_path("/api/cli/contacts/orgs/", c.args.id), {});
-          },
-      },
-      command.choice);
+  return std::visit(Overloaded{
+                        [&](const O::Create& c) {
+                          return post_built(cli, {"contacts.orgs.create", "Organization"}, "/api/cli/contacts/orgs",
+                                            org_create_body(c.args));
+                        },
+                        [&](const O::List& c) {
+                          return get_and_render(cli, {"contacts.orgs.list", "Organizations"}, "/api/cli/contacts/orgs",
+                                                list_query(c.args, false));
+                        },
+                        [&](const O::Get& c) {
+                          return get_and_render(cli, {"contacts.orgs.get", "Organization"},
+                                                id_path("/api/cli/contacts/orgs/", c.args.id), {});
+                        },
+                    },
+                    command.choice);
 }
 
 Result<Output> run_links(const GlobalOptions& cli, const ContactLinkCommands& command) {

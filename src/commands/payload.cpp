@@ -35,9 +35,8 @@ struct ReferenceMessages {
 
 constexpr ReferenceMessages kActorMessages{"--actor must use TYPE:ID, for example --actor agent:tobble.",
                                            "--actor must include a non-empty type and id."};
-constexpr ReferenceMessages kTargetMessages{
-    "--target must use TYPE:ID, for example --target project:velmora_dev.",
-    "--target must include a non-empty type and id."};
+constexpr ReferenceMessages kTargetMessages{"--target must use TYPE:ID, for example --target project:velmora_dev.",
+                                            "--target must include a non-empty type and id."};
 
 Result<Json> parse_reference(std::string_view text, const ReferenceMessages& messages) {
   const auto colon = text.find(':');

@@ -124,7 +124,9 @@ Result<Output> run_preferences(const GlobalOptions& cli, const PreferenceCommand
   using P = PreferenceCommands;
   return std::visit(
       Overloaded{
-          [&](const P::Set& c) { return post_built(cli, {"preferences.set", "Preference"}, kPreferences, set_body(c.args)); },
+          [&](const P::Set& c) {
+            return post_built(cli, {"preferences.set", "Preference"}, kPreferences, set_body(c.args));
+          },
           [&](const P::List& c) {
             return get_and_render(cli, {"preferences.list", "Preferences"}, kPreferences, list_query(c.args));
           },
@@ -141,8 +143,8 @@ Result<Output> run_preferences(const GlobalOptions& cli, const PreferenceCommand
                               write_context_body(Json::object(), c.args.agent));
           },
           [&](const P::Revoke& c) {
-            return post_built(cli, {"preferences.revoke", "Preference"}, id_path(kPreferencePrefix, c.args.id, "/revoke"),
-                              revoke_body(c.args));
+            return post_built(cli, {"preferences.revoke", "Preference"},
+                              id_path(kPreferencePrefix, c.args.id, "/revoke"), revoke_body(c.args));
           },
           [&](const P::Evidence& c) {
             return get_and_render(cli, {"preferences.evidence", "Preference evidence"},

@@ -62,35 +62,35 @@ Result<Json> confirm_body(bool confirm, const AgentWriteArgs& agent) {
 
 Result<Output> run_projects(const GlobalOptions& cli, const ProjectCommands& command) {
   using P = ProjectCommands;
-  return std::visit(
-      Overloaded{
-          [&](const P::Create& c) -> Result<Output> {
-            auto body = create_body(c.args);
-            if (!body) return std::unexpected(body.error());
-            return post_and_render(cli, {"projects.create", "Project"}, kProjects, std::move(*body));
-          },
-          [&](const P::List& c) -> Result<Output> {
-            auto pairs = list_query(c.args);
-            if (!pairs) return std::unexpected(pairs.error());
-            return get_and_render(cli, {"projects.list", "Projects"}, kProjects, *pairs);
-          },
-          [&](const P::Get& c) -> Result<Output> {
-            return get_and_render(cli, {"projects.get", "Project"}, id_path(kProjectPrefix, c.args.id), {});
-          },
-          [&](const P::Update& c) -> Result<Output> {
-            auto body = update_body(c.args);
-            if (!body) return std::unexpected(body.error());
-            return patch_and_render(cli, {"projects.update", "Project"}, id_path(kProjectPrefix, c.args.id),
-                                    std::move(*body));
-          },
-          [&](const P::Archive& c) -> Result<Output> {
-            auto body = confirm_body(c.args.confirm, c.args.agent);
-            if (!body) return std::unexpected(body.error());
-            return post_and_render(cli, {"projects.archive", "Project"},
-                                   id_path(kProjectPrefix, c.args.id, "/archive"), std::move(*body));
-          },
-      },
-      command.choice);
+  return std::visit(Overloaded{
+                        [&](const P::Create& c) -> Result<Output> {
+                          auto body = create_body(c.args);
+                          if (!body) return std::unexpected(body.error());
+                          return post_and_render(cli, {"projects.create", "Project"}, kProjects, std::move(*body));
+                        },
+                        [&](const P::List& c) -> Result<Output> {
+                          auto pairs = list_query(c.args);
+                          if (!pairs) return std::unexpected(pairs.error());
+                          return get_and_render(cli, {"projects.list", "Projects"}, kProjects, *pairs);
+                        },
+                        [&](const P::Get& c) -> Result<Output> {
+                          return get_and_render(cli, {"projects.get", "Project"}, id_path(kProjectPrefix, c.args.id),
+                                                {});
+                        },
+                        [&](const P::Update& c) -> Result<Output> {
+                          auto body = update_body(c.args);
+                          if (!body) return std::unexpected(body.error());
+                          return patch_and_render(cli, {"projects.update", "Project"},
+                                                  id_path(kProjectPrefix, c.args.id), std::move(*body));
+                        },
+                        [&](const P::Archive& c) -> Result<Output> {
+                          auto body = confirm_body(c.args.confirm, c.args.agent);
+                          if (!body) return std::unexpected(body.error());
+                          return post_and_render(cli, {"projects.archive", "Project"},
+                                                 id_path(kProjectPrefix, c.args.id, "/archive"), std::move(*body));
+                        },
+                    },
+                    command.choice);
 }
 
 }  // namespace torv

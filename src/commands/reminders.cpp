@@ -59,34 +59,34 @@ Json snooze_body(const ReminderSnoozeArgs& a) {
 
 Result<Output> run_reminders(const GlobalOptions& cli, const ReminderCommands& command) {
   using R = ReminderCommands;
-  return std::visit(
-      Overloaded{
-          [&](const R::Create& c) {
-            return post_and_render(cli, {"reminders.create", "Reminder"}, kReminders, create_body(c.args));
-          },
-          [&](const R::List& c) {
-            return get_and_render(cli, {"reminders.list", "Reminders"}, kReminders, list_query(c.args));
-          },
-          [&](const R::DueSoon& c) {
-            return get_and_render(cli, {"reminders.due_soon", "Reminders"}, "/api/cli/reminders/due-soon",
-                                  due_soon_query(c.args));
-          },
-          [&](const R::Snooze& c) {
-            return post_and_render(cli, {"reminders.snooze", "Reminder"},
-                                   id_path(kReminderPrefix, c.args.id, "/snooze"), snooze_body(c.args));
-          },
-          [&](const R::Complete& c) {
-            Json body = Json::object();
-            body["complete_task"] = c.args.complete_task;
-            return post_and_render(cli, {"reminders.complete", "Reminder"},
-                                   id_path(kReminderPrefix, c.args.id, "/complete"), std::move(body));
-          },
-          [&](const R::Dismiss& c) {
-            return post_and_render(cli, {"reminders.dismiss", "Reminder"},
-                                   id_path(kReminderPrefix, c.args.id, "/dismiss"), Json::object());
-          },
-      },
-      command.choice);
+  return std::visit(Overloaded{
+                        [&](const R::Create& c) {
+                          return post_and_render(cli, {"reminders.create", "Reminder"}, kReminders,
+                                                 create_body(c.args));
+                        },
+                        [&](const R::List& c) {
+                          return get_and_render(cli, {"reminders.list", "Reminders"}, kReminders, list_query(c.args));
+                        },
+                        [&](const R::DueSoon& c) {
+                          return get_and_render(cli, {"reminders.due_soon", "Reminders"}, "/api/cli/reminders/due-soon",
+                                                due_soon_query(c.args));
+                        },
+                        [&](const R::Snooze& c) {
+                          return post_and_render(cli, {"reminders.snooze", "Reminder"},
+                                                 id_path(kReminderPrefix, c.args.id, "/snooze"), snooze_body(c.args));
+                        },
+                        [&](const R::Complete& c) {
+                          Json body = Json::object();
+                          body["complete_task"] = c.args.complete_task;
+                          return post_and_render(cli, {"reminders.complete", "Reminder"},
+                                                 id_path(kReminderPrefix, c.args.id, "/complete"), std::move(body));
+                        },
+                        [&](const R::Dismiss& c) {
+                          return post_and_render(cli, {"reminders.dismiss", "Reminder"},
+                                                 id_path(kReminderPrefix, c.args.id, "/dismiss"), Json::object());
+                        },
+                    },
+                    command.choice);
 }
 
 }  // namespace torv

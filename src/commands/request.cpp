@@ -73,10 +73,9 @@ Result<Json> fetch_status(const GlobalOptions& cli, std::string_view primary_pat
 }  // namespace
 
 Result<Output> get_and_render(const GlobalOptions& cli, OutputName name, std::string_view path,
-                                   const QueryPairs& pairs) {
-  return render_result(cli, name, with_context(cli, [&](const RemoteContext& ctx) {
-                         return get_assistant_reply(ctx, path, pairs);
-                       }));
+                              const QueryPairs& pairs) {
+  return render_result(
+      cli, name, with_context(cli, [&](const RemoteContext& ctx) { return get_assistant_reply(ctx, path, pairs); }));
 }
 
 Result<Output> post_and_render(const GlobalOptions& cli, OutputName name, std::string_view path, Json body) {

@@ -55,7 +55,7 @@ inline Result<void> require(bool ok, std::string_view message) {
 // required) before anything is sent.
 Result<std::string> render_reply(const GlobalOptions& cli, OutputName name, const Json& reply);
 Result<Output> get_and_render(const GlobalOptions& cli, OutputName name, std::string_view path,
-                                   const QueryPairs& pairs);
+                              const QueryPairs& pairs);
 Result<Output> post_and_render(const GlobalOptions& cli, OutputName name, std::string_view path, Json body);
 Result<Output> patch_and_render(const GlobalOptions& cli, OutputName name, std::string_view path, Json body);
 

@@ -33,8 +33,8 @@ std::vector<Json> array_member(const Json& reply, std::string_view key) {
 }
 
 // One POST by the fallback rule in a context of its own (velt id required).
-Result<Json> post_with_fallback(const GlobalOptions& cli, std::string_view primary, const Json& body, std::string_view fallback,
-                                int timeout_seconds) {
+Result<Json> post_with_fallback(const GlobalOptions& cli, std::string_view primary, const Json& body,
+                                std::string_view fallback, int timeout_seconds) {
   auto context = remote_context_with_timeout(cli, /*velt_required=*/true, timeout_seconds);
   if (!context) return std::unexpected(std::move(context.error()));
   return post_cli_json_with_fallback(*context, primary, body, fallback);

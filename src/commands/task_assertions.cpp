@@ -74,7 +74,7 @@ Result<Output> list_task_assertions(const GlobalOptions& cli, const TaskAssertio
 }
 
 Result<Output> post_review(const GlobalOptions& cli, std::string_view label, const std::string& id,
-                                std::string_view action, Json body, const AgentWriteArgs& agent) {
+                           std::string_view action, Json body, const AgentWriteArgs& agent) {
   if (auto ok = insert_agent_write_fields(body, agent); !ok) return std::unexpected(ok.error());
   return post_and_render(cli, {label, "Assertion"}, id_path(kAssertionPrefix, id, action), std::move(body));
 }
@@ -140,20 +140,19 @@ Result<Output> attach_project(const GlobalOptions& cli, const TaskAssertionAttac
 
 Result<Output> run_task_assertions(const GlobalOptions& cli, const TaskAssertionCommands& command) {
   using C = TaskAssertionCommands;
-  return std::visit(
-      Overloaded{
-          [&](const C::List& c) { return list_task_assertions(cli, c.args); },
-          [&](const C::Get& c) {
-            return get_and_render(cli, kAssertion, id_path(kAssertionPrefix, c.args.id), QueryPairs{});
-          },
-          [&](const C::Confirm& c) { return confirm(cli, c.args); },
-          [&](const C::Deny& c) { return deny(cli, c.args); },
-          [&](const C::Merge& c) { return merge(cli, c.args); },
-          [&](const C::Delegate& c) { return delegate(cli, c.args); },
-          [&](const C::AttachProject& c) { return attach_project(cli, c.args); },
-          [&](const C::BulkReview& c) { return bulk_review(cli, c.args); },
-      },
-      command.choice);
+  return std::visit(Overloaded{
+                        [&](const C::List& c) { return list_task_assertions(cli, c.args); },
+                        [&](const C::Get& c) {
+                          return get_and_render(cli, kAssertion, id_path(kAssertionPrefix, c.args.id), QueryPairs{});
+                        },
+                        [&](const C::Confirm& c) { return confirm(cli, c.args); },
+                        [&](const C::Deny& c) { return deny(cli, c.args); },
+                        [&](const C::Merge& c) { return merge(cli, c.args); },
+                        [&](const C::Delegate& c) { return delegate(cli, c.args); },
+                        [&](const C::AttachProject& c) { return attach_project(cli, c.args); },
+                        [&](const C::BulkReview& c) { return bulk_review(cli, c.args); },
+                    },
+                    command.choice);
 }
 
 }  // namespace torv

@@ -97,8 +97,7 @@ Result<Output> attach_task_source(const GlobalOptions& cli, const TaskAttachSour
   if (a.span_start) body["span_start"] = *a.span_start;
   if (a.span_end) body["span_end"] = *a.span_end;
   if (auto ok = insert_agent_write_fields(body, a.agent); !ok) return std::unexpected(ok.error());
-  return post_and_render(cli, {"tasks.attach_source", "Task"}, id_path(kTaskPrefix, a.id, "/sources"),
-                         std::move(body));
+  return post_and_render(cli, {"tasks.attach_source", "Task"}, id_path(kTaskPrefix, a.id, "/sources"), std::move(body));
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ namespace torv {
 struct CaptureContext {
   std::string kind;  // "text" or "file"
   std::string velt_id;
-  std::vector<std::string> tags;  // normalised, as sent; may be empty
+  std::vector<std::string> tags;            // normalised, as sent; may be empty
   std::optional<std::string> filename;      // capture file only
   std::optional<std::string> content_type;  // capture file only
 };

@@ -170,17 +170,21 @@ SearchResultOutput search_result_output(const Json& hit, std::uint64_t rank) {
   SearchResultOutput out;
   out.rank = rank;
   out.id = first_candidate_text(hit, data,
-                                {{In::Hit, "id"}, {In::Hit, "node_id"}, {In::Hit, "source_id"},
-                                 {In::Data, "id"}, {In::Data, "node_id"}, {In::Data, "source_id"}});
-  out.node_type = first_candidate_text(hit, data,
-                                       {{In::Hit, "node_type"}, {In::Hit, "type"},
-                                        {In::Data, "node_type"}, {In::Data, "type"}})
-                      .value_or("Unknown");
-  out.title = first_candidate_text(hit, data,
-                                   {{In::Hit, "title"}, {In::Hit, "name"}, {In::Data, "title"}, {In::Data, "name"}});
-  out.snippet = first_candidate_text(hit, data,
-                                     {{In::Hit, "snippet"}, {In::Hit, "excerpt"}, {In::Data, "snippet"},
-                                      {In::Data, "excerpt"}, {In::Data, "text"}});
+                                {{In::Hit, "id"},
+                                 {In::Hit, "node_id"},
+                                 {In::Hit, "source_id"},
+                                 {In::Data, "id"},
+                                 {In::Data, "node_id"},
+                                 {In::Data, "source_id"}});
+  out.node_type =
+      first_candidate_text(hit, data,
+                           {{In::Hit, "node_type"}, {In::Hit, "type"}, {In::Data, "node_type"}, {In::Data, "type"}})
+          .value_or("Unknown");
+  out.title =
+      first_candidate_text(hit, data, {{In::Hit, "title"}, {In::Hit, "name"}, {In::Data, "title"}, {In::Data, "name"}});
+  out.snippet = first_candidate_text(
+      hit, data,
+      {{In::Hit, "snippet"}, {In::Hit, "excerpt"}, {In::Data, "snippet"}, {In::Data, "excerpt"}, {In::Data, "text"}});
   out.score = number_member(hit, "score");
   out.distance = number_member(hit, "distance");
   out.data = data != nullptr ? *data : Json(nullptr);

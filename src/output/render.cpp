@@ -8,13 +8,13 @@ namespace torv {
 namespace {
 
 // Record keys: the first one holding an object names the record of a reply.
-constexpr std::array<std::string_view, 10> kRecordKeys = {
-    "project", "assertion", "task", "reminder", "person", "org", "preference", "brief", "event", "source_link"};
+constexpr std::array<std::string_view, 10> kRecordKeys = {"project", "assertion",  "task",  "reminder", "person",
+                                                          "org",     "preference", "brief", "event",    "source_link"};
 
 // Collection keys: each holding an array gives one count line.
-constexpr std::array<std::string_view, 10> kCollectionKeys = {
-    "projects", "assertions", "tasks", "reminders", "people", "orgs", "preferences", "events", "source_links",
-    "open_loops"};
+constexpr std::array<std::string_view, 10> kCollectionKeys = {"projects",     "assertions", "tasks",       "reminders",
+                                                              "people",       "orgs",       "preferences", "events",
+                                                              "source_links", "open_loops"};
 
 template <class J>
 Result<std::string> write_line(const J& value) {
@@ -72,7 +72,8 @@ std::vector<std::string> assistant_human_lines(std::string_view title, const V& 
 
   for (const std::string_view key : kCollectionKeys) {
     const auto member = member_of(data, key);
-    if (member && member->is_array()) lines.push_back(title_case_ascii(key) + ": " + std::to_string(array_size(*member)));
+    if (member && member->is_array())
+      lines.push_back(title_case_ascii(key) + ": " + std::to_string(array_size(*member)));
   }
   return lines;
 }

@@ -2,8 +2,7 @@
 
 namespace torv {
 
-CliError::CliError(std::string message, int exit_code, std::optional<std::uint16_t> status,
-                   std::optional<Json> details)
+CliError::CliError(std::string message, int exit_code, std::optional<std::uint16_t> status, std::optional<Json> details)
     : message_(std::move(message)), details_(std::move(details)), status_(status), exit_code_(exit_code) {}
 
 CliError CliError::serialization(std::string writer_error) {

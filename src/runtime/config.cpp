@@ -202,10 +202,22 @@ bool accepts_string(Expect expect) {
 constexpr std::size_t kMaxNesting = kMaxJsonDepth;
 
 // The token names that nlohmann's parser puts after "; expected ".
-constexpr std::string_view kTokenNames[] = {
-    "<uninitialized>", "true literal", "false literal", "null literal", "string literal", "number literal",
-    "'['", "'{'", "']'", "'}'", "':'", "','", "<parse error>", "end of input", "'[', '{', or a literal",
-    "unknown token"};
+constexpr std::string_view kTokenNames[] = {"<uninitialized>",
+                                            "true literal",
+                                            "false literal",
+                                            "null literal",
+                                            "string literal",
+                                            "number literal",
+                                            "'['",
+                                            "'{'",
+                                            "']'",
+                                            "'}'",
+                                            "':'",
+                                            "','",
+                                            "<parse error>",
+                                            "end of input",
+                                            "'[', '{', or a literal",
+                                            "unknown token"};
 
 // The parser error text without the library's prefix and without the
 // "last read" excerpt, which would copy part of the file (a token perhaps)

@@ -88,7 +88,7 @@ std::expected<void, std::string> read_rest(int fd, std::string& content, std::si
 // read in one allocation; what follows it (a file that grew, or one whose
 // size is not on record, as in /proc) counts as a source of unknown size.
 std::expected<std::string, std::string> read_all(int fd, std::string_view what) {
-  struct stat info {};
+  struct stat info{};
   if (::fstat(fd, &info) != 0) return std::unexpected(os_error_text(errno));
   if (S_ISDIR(info.st_mode)) return std::unexpected(os_error_text(EISDIR));
   const auto size_on_record = S_ISREG(info.st_mode) ? static_cast<std::uintmax_t>(info.st_size) : 0;

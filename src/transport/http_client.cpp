@@ -68,17 +68,16 @@ std::expected<std::shared_ptr<const CurlApi>, std::string> load_curl(const std::
     return std::unexpected("cannot load " + library_name + " (" + (why ? why : "unknown error") + ")");
   }
   auto api = std::make_shared<CurlApi>();
-  bool complete = resolve(library, "curl_version_info", api->version_info) &&
-                  resolve(library, "curl_global_init", api->global_init) &&
-                  resolve(library, "curl_easy_init", api->easy_init) &&
-                  resolve(library, "curl_easy_cleanup", api->easy_cleanup) &&
-                  resolve(library, "curl_easy_reset", api->easy_reset) &&
-                  resolve(library, "curl_easy_setopt", api->easy_setopt) &&
-                  resolve(library, "curl_easy_perform", api->easy_perform) &&
-                  resolve(library, "curl_easy_getinfo", api->easy_getinfo) &&
-                  resolve(library, "curl_easy_strerror", api->easy_strerror) &&
-                  resolve(library, "curl_slist_append", api->slist_append) &&
-                  resolve(library, "curl_slist_free_all", api->slist_free_all);
+  bool complete =
+      resolve(library, "curl_version_info", api->version_info) &&
+      resolve(library, "curl_global_init", api->global_init) && resolve(library, "curl_easy_init", api->easy_init) &&
+      resolve(library, "curl_easy_cleanup", api->easy_cleanup) &&
+      resolve(library, "curl_easy_reset", api->easy_reset) && resolve(library, "curl_easy_setopt", api->easy_setopt) &&
+      resolve(library, "curl_easy_perform", api->easy_perform) &&
+      resolve(library, "curl_easy_getinfo", api->easy_getinfo) &&
+      resolve(library, "curl_easy_strerror", api->easy_strerror) &&
+      resolve(library, "curl_slist_append", api->slist_append) &&
+      resolve(library, "curl_slist_free_all", api->slist_free_all);
   decltype(api->global_cleanup) cleanup = nullptr;
   if (!complete || !resolve(library, "curl_global_cleanup", cleanup)) {
     return std::unexpected(library_name + " lacks a libcurl function");
@@ -486,7 +485,7 @@ std::expected<HttpResponse, HttpFailure> HttpClient::send(const HttpRequest& req
   if (result != CURLE_OK) {
     if (transfer.unreadable) return std::unexpected(HttpFailure{true, std::move(*transfer.unreadable)});
     // libcurl quotes the proxy URL in some of its texts, password and all.
-    std::string description = transfer.refused ? *transfer.refused
+    std::string description = transfer.refused          ? *transfer.refused
                               : error_buffer[0] != '\0' ? without_url_userinfo(error_buffer.data())
                                                         : std::string(api.easy_strerror(result));
     return std::unexpected(HttpFailure{transfer.answer_started, std::move(description)});

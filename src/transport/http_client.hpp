@@ -29,8 +29,8 @@ struct HttpHeader {
 };
 
 struct HttpRequest {
-  std::string method;  // GET, POST, PATCH, PUT
-  std::string url;     // absolute, http:// or https://
+  std::string method;               // GET, POST, PATCH, PUT
+  std::string url;                  // absolute, http:// or https://
   std::vector<HttpHeader> headers;  // sent in this order
   std::optional<std::string> body;  // raw bytes, sent with their exact length
   // Set when the request could not be formed (e.g. a body that cannot be

@@ -33,12 +33,23 @@ std::optional<std::string_view> magic_type(std::string_view bytes) {
 bool is_skipped_space(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 17> kExtensionTypes = {{
-    {"md", "text/markdown"},   {"markdown", "text/markdown"}, {"txt", "text/plain"},
-    {"text", "text/plain"},    {"csv", "text/csv"},           {"htm", "text/html"},
-    {"html", "text/html"},     {"json", "application/json"},  {"pdf", "application/pdf"},
-    {"zip", "application/zip"}, {"png", "image/png"},         {"jpg", "image/jpeg"},
-    {"jpeg", "image/jpeg"},    {"gif", "image/gif"},          {"webp", "image/webp"},
-    {"avif", "image/avif"},    {"svg", "image/svg+xml"},
+    {"md", "text/markdown"},
+    {"markdown", "text/markdown"},
+    {"txt", "text/plain"},
+    {"text", "text/plain"},
+    {"csv", "text/csv"},
+    {"htm", "text/html"},
+    {"html", "text/html"},
+    {"json", "application/json"},
+    {"pdf", "application/pdf"},
+    {"zip", "application/zip"},
+    {"png", "image/png"},
+    {"jpg", "image/jpeg"},
+    {"jpeg", "image/jpeg"},
+    {"gif", "image/gif"},
+    {"webp", "image/webp"},
+    {"avif", "image/avif"},
+    {"svg", "image/svg+xml"},
 }};
 
 // The final component of a path: trailing "/" and "." components ignored;

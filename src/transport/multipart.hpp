@@ -14,10 +14,10 @@
 namespace torv {
 
 struct MultipartUpload {
-  std::string field_name;    // form field of the file part
-  std::string file_name;     // announced file name
-  std::string content_type;  // of the file part
-  std::string bytes;         // the whole file, sent unchanged
+  std::string field_name;                                   // form field of the file part
+  std::string file_name;                                    // announced file name
+  std::string content_type;                                 // of the file part
+  std::string bytes;                                        // the whole file, sent unchanged
   std::vector<std::pair<std::string, std::string>> fields;  // text fields sent before the file part
 };
 

@@ -10,7 +10,9 @@ inline std::string large_reply_text() {
   for (int i = 0; text.size() < 5'000'000; ++i) {
     if (i > 0) text += ',';
     text += R"({"id":"task-)" + std::to_string(i) +
-            R"(","title":"A task with a title of moderate length )" "\xC3\xA9" R"(","status":"open","score":)" +
+            R"(","title":"A task with a title of moderate length )"
+            "\xC3\xA9"
+            R"(","status":"open","score":)" +
             std::to_string(i) + R"(.5,"tags":["a","b"],"n":)" + std::to_string(i) + "}";
   }
   text += "]}}";

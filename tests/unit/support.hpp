@@ -139,8 +139,9 @@ class FakeService {
     int from_child[2];
     if (dir_.path().empty() || ::pipe2(to_child, O_CLOEXEC) != 0) return false;
     if (::pipe2(from_child, O_CLOEXEC) != 0) return false;
-    std::vector<std::string> args = {"python3", TORV_SOURCE_DIR "/tests/fake_service/fake_service.py",
-                                     "--state-dir", dir_.file("state"), "--script", dir_.file("script.json")};
+    std::vector<std::string> args = {"python3",     TORV_SOURCE_DIR "/tests/fake_service/fake_service.py",
+                                     "--state-dir", dir_.file("state"),
+                                     "--script",    dir_.file("script.json")};
     args.insert(args.end(), extra_args.begin(), extra_args.end());
     std::vector<char*> argv;
     for (auto& arg : args) argv.push_back(arg.data());
@@ -204,8 +205,7 @@ inline std::optional<std::string> header_value(const Json& request, const std::s
 
 // The logged body bytes.
 inline std::string body_bytes(const Json& request) {
-  static constexpr std::string_view kAlphabet =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  static constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string out;
   unsigned buffer = 0;
   int bits = 0;

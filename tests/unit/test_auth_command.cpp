@@ -25,12 +25,24 @@ namespace {
 
 // Every variable the auth commands or the parser read; cleared for each test
 // and restored afterwards.
-const char* const kVariables[] = {
-    "TORV_AUTH0_DOMAIN",   "AUTH0_DOMAIN",        "NEXT_PUBLIC_AUTH0_DOMAIN",    "TORV_AUTH0_CLIENT_ID",
-    "AUTH0_CLI_CLIENT_ID", "AUTH0_MCP_CLIENT_ID", "NEXT_PUBLIC_AUTH0_CLIENT_ID", "AUTH0_CLIENT_ID",
-    "TORV_AUTH0_AUDIENCE", "AUTH0_AUDIENCE",      "NEXT_PUBLIC_AUTH0_AUDIENCE",  "TORV_API_KEY",
-    "AUTH0_ACCESS_TOKEN",  "TORV_TOKEN",          "TORV_VELT_ID",                "TORV_API_URL",
-    "TORV_CONFIG",         "TORV_AGENT_MODE"};
+const char* const kVariables[] = {"TORV_AUTH0_DOMAIN",
+                                  "AUTH0_DOMAIN",
+                                  "NEXT_PUBLIC_AUTH0_DOMAIN",
+                                  "TORV_AUTH0_CLIENT_ID",
+                                  "AUTH0_CLI_CLIENT_ID",
+                                  "AUTH0_MCP_CLIENT_ID",
+                                  "NEXT_PUBLIC_AUTH0_CLIENT_ID",
+                                  "AUTH0_CLIENT_ID",
+                                  "TORV_AUTH0_AUDIENCE",
+                                  "AUTH0_AUDIENCE",
+                                  "NEXT_PUBLIC_AUTH0_AUDIENCE",
+                                  "TORV_API_KEY",
+                                  "AUTH0_ACCESS_TOKEN",
+                                  "TORV_TOKEN",
+                                  "TORV_VELT_ID",
+                                  "TORV_API_URL",
+                                  "TORV_CONFIG",
+                                  "TORV_AGENT_MODE"};
 
 constexpr const char* kDefaultDomain = "torvane.us.auth0.com";
 constexpr const char* kDefaultAudience = "https://api.torvane.app";
@@ -116,15 +128,18 @@ TEST_F(AuthCommandTest, LoginCreatesTheFileWithTheResolvedSettings) {
         "token_type": "Bearer"
       },
       "auth_settings": {
-        "domain": ")") + kDefaultDomain + R"(",
-        "client_id": ")" + kDefaultClientId + R"(",
-        "audience": ")" + kDefaultAudience + R"("
+        "domain": ")") + kDefaultDomain +
+                                    R"(",
+        "client_id": ")" + kDefaultClientId +
+                                    R"(",
+        "audience": ")" + kDefaultAudience +
+                                    R"("
       }
     }
   }
 })";
   EXPECT_EQ(config_text(), expected_file);
-  struct stat info {};
+  struct stat info{};
   ASSERT_EQ(::stat(config_path().c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0600u);
 
@@ -177,13 +192,7 @@ TEST_F(AuthCommandTest, LoginResolutionChains) {
   };
   const std::vector<Case> cases = {
       {"defaults", {}, {}, "null", kDefaultDomain, kDefaultClientId, kDefaultAudience},
-      {"stored",
-       {},
-       {},
-       R"({"domain": "s.d", "client_id": "s-c", "audience": "s-a"})",
-       "s.d",
-       "s-c",
-       "s-a"},
+      {"stored", {}, {}, R"({"domain": "s.d", "client_id": "s-c", "audience": "s-a"})", "s.d", "s-c", "s-a"},
       {"stored empty texts count", {}, {}, R"({"domain": "", "client_id": "", "audience": ""})", "", "", ""},
       {"variables beat stored",
        {},
@@ -227,7 +236,9 @@ TEST_F(AuthCommandTest, LoginResolutionChains) {
        "o-a"},
       {"TORV_ variables through the parser",
        {},
-       {{"TORV_AUTH0_DOMAIN", "t.d"}, {"AUTH0_DOMAIN", "a.d"}, {"TORV_AUTH0_CLIENT_ID", "t-c"},
+       {{"TORV_AUTH0_DOMAIN", "t.d"},
+        {"AUTH0_DOMAIN", "a.d"},
+        {"TORV_AUTH0_CLIENT_ID", "t-c"},
         {"TORV_AUTH0_AUDIENCE", "t-a"}},
        "null",
        "t.d",
@@ -327,20 +338,51 @@ TEST_F(AuthCommandTest, StatusReportsTheTokenAMatchingCommandWouldUse) {
       {"nothing", {}, {}, "", false, false, false, not_authenticated},
       {"stored without expiry", {}, {}, R"({"access_token": "s"})", true, true, false, ok},
       {"stored empty token counts", {}, {}, R"({"access_token": ""})", true, true, false, ok},
-      {"stored, expiry now", {}, {}, R"({"access_token": "s", "expires_at": )" + std::to_string(t) + "}", false, true,
-       true, expired_line},
-      {"stored, expiry ahead", {}, {}, R"({"access_token": "s", "expires_at": )" + std::to_string(t + 3600) + "}",
-       true, true, false, ok},
+      {"stored, expiry now",
+       {},
+       {},
+       R"({"access_token": "s", "expires_at": )" + std::to_string(t) + "}",
+       false,
+       true,
+       true,
+       expired_line},
+      {"stored, expiry ahead",
+       {},
+       {},
+       R"({"access_token": "s", "expires_at": )" + std::to_string(t + 3600) + "}",
+       true,
+       true,
+       false,
+       ok},
       {"expiry without token", {}, {}, R"({"expires_at": 1})", false, false, true, not_authenticated},
-      {"TORV_API_KEY beats an expired stored token", {}, {{"TORV_API_KEY", "k"}}, R"({"access_token": "s",
-       "expires_at": 1})", true, true, false, ok},
+      {"TORV_API_KEY beats an expired stored token",
+       {},
+       {{"TORV_API_KEY", "k"}},
+       R"({"access_token": "s",
+       "expires_at": 1})",
+       true,
+       true,
+       false,
+       ok},
       {"AUTH0_ACCESS_TOKEN", {}, {{"AUTH0_ACCESS_TOKEN", "k"}}, "", true, true, false, ok},
-      {"empty variables are passed over", {}, {{"TORV_API_KEY", ""}, {"AUTH0_ACCESS_TOKEN", ""}},
-       R"({"access_token": "s", "expires_at": 1})", false, true, true, expired_line},
+      {"empty variables are passed over",
+       {},
+       {{"TORV_API_KEY", ""}, {"AUTH0_ACCESS_TOKEN", ""}},
+       R"({"access_token": "s", "expires_at": 1})",
+       false,
+       true,
+       true,
+       expired_line},
       {"--token", {"--token", "k"}, {}, R"({"expires_at": 1})", true, true, false, ok},
       {"TORV_TOKEN", {}, {{"TORV_TOKEN", "k"}}, "", true, true, false, ok},
       {"empty --token is passed over", {"--token", ""}, {}, "", false, false, false, not_authenticated},
-      {"velt id given empty", {"--token", "k", "--velt-id", ""}, {}, "", true, true, false,
+      {"velt id given empty",
+       {"--token", "k", "--velt-id", ""},
+       {},
+       "",
+       true,
+       true,
+       false,
        "Authenticated for https://portal.torvane.app with velt \n"},
   };
   for (const auto& c : cases) {

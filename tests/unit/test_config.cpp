@@ -30,7 +30,8 @@ class ConfigFileTest : public ::testing::Test {
   void TearDown() override {
     std::error_code ignored;
     for (const auto& entry : fs::recursive_directory_iterator(dir_, ignored)) {
-      if (entry.is_directory(ignored)) fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+      if (entry.is_directory(ignored))
+        fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
     }
     fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ignored);
     fs::remove_all(dir_, ignored);
@@ -47,7 +48,7 @@ class ConfigFileTest : public ::testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
   static unsigned mode_of(const std::string& file) {
-    struct stat info {};
+    struct stat info{};
     EXPECT_EQ(::stat(file.c_str(), &info), 0);
     return info.st_mode & 07777;
   }
@@ -365,7 +366,8 @@ TEST_F(ConfigFileTest, WriteFailuresAreReportedAndLeaveNothingBehind) {
   fs::create_directory(path("taken"));
   auto over_directory = ConfigFile{}.write(path("taken"));
   ASSERT_FALSE(over_directory.has_value());
-  EXPECT_TRUE(over_directory.error().message().starts_with("Failed to write Torvane config at " + path("taken") + ": "));
+  EXPECT_TRUE(
+      over_directory.error().message().starts_with("Failed to write Torvane config at " + path("taken") + ": "));
   EXPECT_EQ(over_directory.error().exit_code(), 2);
   EXPECT_EQ(entries_in(dir_), 1u);
 
@@ -373,8 +375,8 @@ TEST_F(ConfigFileTest, WriteFailuresAreReportedAndLeaveNothingBehind) {
   put(path("plain"), "x");
   auto under_file = ConfigFile{}.write(path("plain/sub/config.json"));
   ASSERT_FALSE(under_file.has_value());
-  EXPECT_TRUE(under_file.error().message().starts_with("Failed to create Torvane config directory " +
-                                                       path("plain/sub") + ": "))
+  EXPECT_TRUE(
+      under_file.error().message().starts_with("Failed to create Torvane config directory " + path("plain/sub") + ": "))
       << under_file.error().message();
   EXPECT_EQ(contents(path("plain")), "x");
 }
@@ -408,16 +410,11 @@ TEST(ExpandTilde, ReplacesALeadingTildeWithHome) {
     std::string in, out;
   };
   const Case cases[] = {
-      {"~", "/home/u"},
-      {"~/a/b.json", "/home/u/a/b.json"},
-      {"~/", "/home/u/"},
-      {"~//etc/x", "/etc/x"},
-      {"~bob/x", "~bob/x"},
-      {"./~/x", "./~/x"},
-      {"a/b", "a/b"},
-      {"", ""},
-      {"~\xFF/x", "~\xFF/x"},
-      {"~/caf\xFF.json", "/home/u/caf\xFF.json"},  // the rest keeps its own bytes
+      {"~", "/home/u"},       {"~/a/b.json", "/home/u/a/b.json"},
+      {"~/", "/home/u/"},     {"~//etc/x", "/etc/x"},
+      {"~bob/x", "~bob/x"},   {"./~/x", "./~/x"},
+      {"a/b", "a/b"},         {"", ""},
+      {"~\xFF/x", "~\xFF/x"}, {"~/caf\xFF.json", "/home/u/caf\xFF.json"},  // the rest keeps its own bytes
   };
   for (const auto& c : cases) EXPECT_EQ(expand_tilde(c.in), c.out) << c.in;
 }
@@ -444,11 +441,8 @@ TEST(ProfileChoice, DefaultGivesWayToANonEmptyActiveProfile) {
     std::string flag, active, chosen;
   };
   const Case cases[] = {
-      {"default", "work", "work"},
-      {"home", "work", "home"},
-      {"default", "", "default"},
-      {"Default", "work", "Default"},
-      {"", "work", ""},
+      {"default", "work", "work"},    {"home", "work", "home"}, {"default", "", "default"},
+      {"Default", "work", "Default"}, {"", "work", ""},
   };
   for (const auto& c : cases) {
     ConfigFile config;

@@ -11,32 +11,35 @@ using cli::ErrorKind;
 namespace {
 
 std::vector<std::string> merge_entries() {
-  return with_write_context_entries({"<ASSERTION_ID>", "--target-project-id <PROJECT_ID>",
-                             "--merge-mode <MODE> [default: attach_only]", "--title <TITLE>", "--summary <TEXT>",
-                             "--status <STATUS>", "--visibility <VISIBILITY>", "--reason <TEXT>"});
+  return with_write_context_entries(
+      {"<ASSERTION_ID>", "--target-project-id <PROJECT_ID>", "--merge-mode <MODE> [default: attach_only]",
+       "--title <TITLE>", "--summary <TEXT>", "--status <STATUS>", "--visibility <VISIBILITY>", "--reason <TEXT>"});
 }
 
 const std::vector<LeafEntries>& leaves() {
   static const std::vector<LeafEntries> rows = {
-      {{"assertions", "list"}, "List assertions awaiting or past review.",
+      {{"assertions", "list"},
+       "List assertions awaiting or past review.",
        {"--kind <KIND> [default: project]", "--status <STATUS>", "--project-id <PROJECT_ID>",
         "--limit <N> [default: 50]", "--offset <N> [default: 0]"}},
       {{"assertions", "get"}, "Fetch an assertion.", {"<ID> Job or capture id to inspect."}},
-      {{"assertions", "confirm"}, "Confirm a project assertion as a new project.",
+      {{"assertions", "confirm"},
+       "Confirm a project assertion as a new project.",
        with_write_context_entries({"<ASSERTION_ID>", "--project-id <PROJECT_ID>", "--title <TITLE>", "--summary <TEXT>",
-                           "--status <STATUS>", "--visibility <VISIBILITY>", "--reason <TEXT>"})},
-      {{"assertions", "deny"}, "Deny a project assertion.", with_write_context_entries({"<ASSERTION_ID>", "--reason <TEXT>"})},
+                                   "--status <STATUS>", "--visibility <VISIBILITY>", "--reason <TEXT>"})},
+      {{"assertions", "deny"},
+       "Deny a project assertion.",
+       with_write_context_entries({"<ASSERTION_ID>", "--reason <TEXT>"})},
       {{"assertions", "merge"}, "Merge a project assertion into an existing project.", merge_entries()},
       {{"assertions", "attach"}, "Attach a project assertion to an existing project.", merge_entries()},
-      {{"assertions", "delegate"}, "Delegate assertion review.",
+      {{"assertions", "delegate"},
+       "Delegate assertion review.",
        with_write_context_entries({"<ASSERTION_ID>", "--to-agent <AGENT_ID>", "--to-user <USER_ID>", "--note <TEXT>"})},
   };
   return rows;
 }
 
-TEST(AssertionsGrammar, EveryLeafHelpMatchesItsTable) {
-  expect_leaf_entries(leaves());
-}
+TEST(AssertionsGrammar, EveryLeafHelpMatchesItsTable) { expect_leaf_entries(leaves()); }
 
 TEST(AssertionsGrammar, GroupListsItsCommandsInOrder) {
   const auto help = command_help({"assertions"});

@@ -46,16 +46,17 @@ TEST_F(AuthGrammar, HelpListsEveryOptionInOrder) {
   EXPECT_EQ(grammar_test::command_help({"auth"}).about, "Inspect or update local authentication state.");
   const auto help = grammar_test::command_help({"auth", "login"});
   EXPECT_EQ(help.about, "Store a bearer token in the local profile config.");
-  EXPECT_EQ(help.entries(),
-            (std::vector<std::string>{
-                "--access-token <TOKEN> Store a bearer token in the selected profile.",
-                "--refresh-token <TOKEN> Store a refresh token in the selected profile.",
-                "--expires-at <UNIX_SECONDS> Access token expiry as a Unix timestamp.",
-                "--auth-domain <DOMAIN> Auth0 domain to store with the profile. [env: TORV_AUTH0_DOMAIN=tenant.example]",
-                "--auth-client-id <CLIENT_ID> Auth0 client id to store with the profile. [env: TORV_AUTH0_CLIENT_ID=cid]",
-                "--auth-audience <AUDIENCE> Auth0 audience to store with the profile. [env: "
-                "TORV_AUTH0_AUDIENCE=https://aud.example]",
-            }));
+  EXPECT_EQ(
+      help.entries(),
+      (std::vector<std::string>{
+          "--access-token <TOKEN> Store a bearer token in the selected profile.",
+          "--refresh-token <TOKEN> Store a refresh token in the selected profile.",
+          "--expires-at <UNIX_SECONDS> Access token expiry as a Unix timestamp.",
+          "--auth-domain <DOMAIN> Auth0 domain to store with the profile. [env: TORV_AUTH0_DOMAIN=tenant.example]",
+          "--auth-client-id <CLIENT_ID> Auth0 client id to store with the profile. [env: TORV_AUTH0_CLIENT_ID=cid]",
+          "--auth-audience <AUDIENCE> Auth0 audience to store with the profile. [env: "
+          "TORV_AUTH0_AUDIENCE=https://aud.example]",
+      }));
   const auto logout = grammar_test::command_help({"auth", "logout"});
   EXPECT_EQ(logout.about, "Remove stored auth tokens from the local profile config.");
   EXPECT_TRUE(logout.entries().empty());
@@ -66,8 +67,8 @@ TEST_F(AuthGrammar, HelpListsEveryOptionInOrder) {
 
 TEST_F(AuthGrammar, LoginFillsOptionsAndEnvironmentFallbacks) {
   const AuthLoginArgs none = login({});
-  EXPECT_FALSE(none.access_token || none.refresh_token || none.expires_at || none.auth_domain ||
-               none.auth_client_id || none.auth_audience);
+  EXPECT_FALSE(none.access_token || none.refresh_token || none.expires_at || none.auth_domain || none.auth_client_id ||
+               none.auth_audience);
 
   const AuthLoginArgs all = login({"--access-token", "", "--refresh-token", "r", "--expires-at=-9223372036854775808",
                                    "--auth-domain", "", "--auth-client-id", "c", "--auth-audience", "a"});
@@ -108,7 +109,8 @@ TEST_F(AuthGrammar, ParseErrors) {
   }
   auto status = parse_words({"auth", "status"});
   ASSERT_TRUE(status.has_value());
-  EXPECT_TRUE(std::holds_alternative<AuthCommands::Status>(std::get<Commands::Auth>(status->command.choice).command.choice));
+  EXPECT_TRUE(
+      std::holds_alternative<AuthCommands::Status>(std::get<Commands::Auth>(status->command.choice).command.choice));
 }
 
 }  // namespace

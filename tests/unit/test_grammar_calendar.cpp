@@ -32,8 +32,7 @@ TEST(CalendarGrammar, HelpListsEveryArgumentInOrder) {
   };
   for (const auto& c : cases) {
     const auto help = command_help(c.path);
-    EXPECT_EQ(help.about, "")
-        << c.path.back();
+    EXPECT_EQ(help.about, "") << c.path.back();
     EXPECT_EQ(help.usage, c.usage) << c.path.back();
     EXPECT_EQ(help.entries(), c.entries) << c.path.back();
   }

@@ -24,7 +24,9 @@ TEST(ContactsGrammar, GroupsListTheirCommandsInOrder) {
         {"links", "Manage contact source links."},
         {"open-loops", "List open loops by contact."},
         kHelpRow}},
-      {{"contacts", "people"}, "Manage people contacts.", {{"create", ""}, {"list", ""}, {"get", ""}, {"note", ""}, kHelpRow}},
+      {{"contacts", "people"},
+       "Manage people contacts.",
+       {{"create", ""}, {"list", ""}, {"get", ""}, {"note", ""}, kHelpRow}},
       {{"contacts", "people", "note"}, "", {{"add", ""}, kHelpRow}},
       {{"contacts", "orgs"}, "Manage organization contacts.", {{"create", ""}, {"list", ""}, {"get", ""}, kHelpRow}},
       {{"contacts", "links"}, "Manage contact source links.", {{"add", ""}, kHelpRow}},
@@ -98,7 +100,8 @@ TEST(ContactsGrammar, LeafRecordsAreReadLevelByLevel) {
   EXPECT_EQ(get.id, "p1");
   EXPECT_EQ(get.include, std::optional<std::string>("notes,links"));
 
-  const auto note_set = std::get<ContactPeopleCommands::Note>(people({"note", "add", "p1", "--body", "Met at the fair"}).choice);
+  const auto note_set =
+      std::get<ContactPeopleCommands::Note>(people({"note", "add", "p1", "--body", "Met at the fair"}).choice);
   const auto note = std::get<ContactNoteCommands::Add>(note_set.command.choice).args;
   EXPECT_EQ(note.id, "p1");
   EXPECT_EQ(note.body, "Met at the fair");
@@ -121,7 +124,8 @@ TEST(ContactsGrammar, LeafRecordsAreReadLevelByLevel) {
   const auto loops = std::get<ContactOpenLoopCommands::List>(loops_set.command.choice).args;
   EXPECT_FALSE(loops.person || loops.org);
 
-  const auto org = std::get<ContactOrgCommands::Create>(orgs({"create", "--name", "Acme", "--domain", "acme.test"}).choice).args;
+  const auto org =
+      std::get<ContactOrgCommands::Create>(orgs({"create", "--name", "Acme", "--domain", "acme.test"}).choice).args;
   EXPECT_EQ(org.domain, std::optional<std::string>("acme.test"));
   EXPECT_EQ(std::get<ContactOrgCommands::Get>(orgs({"get", "o1"}).choice).args.id, "o1");
 }

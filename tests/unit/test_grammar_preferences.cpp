@@ -90,7 +90,8 @@ TEST(PreferencesGrammar, SetHoldsDefaultsAndKeepsBothValues) {
 
 TEST(PreferencesGrammar, ConfidenceIsADecimalWithoutRange) {
   const auto conf = [](std::string value) {
-    return std::get<PreferenceCommands::Set>(prefs({"set", "--scope", "s", "--key", "k", "--confidence=" + value}).choice)
+    return std::get<PreferenceCommands::Set>(
+               prefs({"set", "--scope", "s", "--key", "k", "--confidence=" + value}).choice)
         .args.confidence;
   };
   EXPECT_EQ(conf("2.5"), 2.5);
@@ -110,9 +111,9 @@ TEST(PreferencesGrammar, ListAndResolveRecords) {
   EXPECT_TRUE(list.status.empty());
   EXPECT_EQ(list.min_confidence, 0.0);
   EXPECT_EQ(list.limit, 100u);
-  const auto filtered =
-      std::get<PreferenceCommands::List>(prefs({"list", "--status", "active", "--status", "a,b", "--limit", "0"}).choice)
-          .args;
+  const auto filtered = std::get<PreferenceCommands::List>(
+                            prefs({"list", "--status", "active", "--status", "a,b", "--limit", "0"}).choice)
+                            .args;
   EXPECT_EQ(filtered.status, (std::vector<std::string>{"active", "a,b"}));
   EXPECT_EQ(filtered.limit, 0u);
 
@@ -154,11 +155,14 @@ TEST(PreferencesGrammar, RefusedCommandLines) {
       {{"preferences", "sett"}, ErrorKind::InvalidSubcommand},
       {{"preferences", "set", "--key", "k"}, ErrorKind::MissingRequiredArgument},
       {{"preferences", "set", "--scope", "s"}, ErrorKind::MissingRequiredArgument},
-      {{"preferences", "set", "--scope", "s", "--key", "k", "--value", "a", "--value", "b"}, ErrorKind::UsedMultipleTimes},
+      {{"preferences", "set", "--scope", "s", "--key", "k", "--value", "a", "--value", "b"},
+       ErrorKind::UsedMultipleTimes},
       {{"preferences", "resolve", "--surface", "email"}, ErrorKind::MissingRequiredArgument},
       {{"preferences", "resolve", "--actor", "a:b"}, ErrorKind::MissingRequiredArgument},
-      {{"preferences", "resolve", "--actor", "a:b", "--surface", "x", "--idempotency-key", "k"}, ErrorKind::UnknownArgument},
-      {{"preferences", "resolve", "--actor", "a:b", "--surface", "x", "--include-evidence=true"}, ErrorKind::UnexpectedValue},
+      {{"preferences", "resolve", "--actor", "a:b", "--surface", "x", "--idempotency-key", "k"},
+       ErrorKind::UnknownArgument},
+      {{"preferences", "resolve", "--actor", "a:b", "--surface", "x", "--include-evidence=true"},
+       ErrorKind::UnexpectedValue},
       {{"preferences", "list", "--surface", "a", "--surface", "b"}, ErrorKind::UsedMultipleTimes},
       {{"preferences", "list", "--offset", "1"}, ErrorKind::UnknownArgument},
       {{"preferences", "list", "--limit=-1"}, ErrorKind::InvalidValue},

@@ -67,11 +67,11 @@ TEST(ProjectsGrammar, ListUpdateAndArchiveRecords) {
   EXPECT_FALSE(list.include_archived);
   EXPECT_EQ(list.limit, 50u);
   EXPECT_EQ(list.offset, 0u);
-  const auto filters = std::get<ProjectCommands::List>(
-                           projects({"list", "--status", "active", "--status", "paused", "--visibility", "team",
-                                     "--limit", "0", "--include-archived"})
-                               .choice)
-                           .args;
+  const auto filters =
+      std::get<ProjectCommands::List>(projects({"list", "--status", "active", "--status", "paused", "--visibility",
+                                                "team", "--limit", "0", "--include-archived"})
+                                          .choice)
+          .args;
   EXPECT_EQ(filters.status, (std::vector<std::string>{"active", "paused"}));
   EXPECT_EQ(filters.visibility, std::vector<std::string>{"team"});
   EXPECT_EQ(filters.limit, 0u);

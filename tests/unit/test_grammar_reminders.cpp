@@ -74,9 +74,9 @@ TEST(RemindersGrammar, OtherRecords) {
   EXPECT_TRUE(list.state.empty());
   EXPECT_EQ(list.limit, 50u);
   EXPECT_EQ(list.offset, 0u);
-  const auto states =
-      std::get<ReminderCommands::List>(reminders({"list", "--state", "pending,sent", "--state", "pending", "--limit", "0"}).choice)
-          .args;
+  const auto states = std::get<ReminderCommands::List>(
+                          reminders({"list", "--state", "pending,sent", "--state", "pending", "--limit", "0"}).choice)
+                          .args;
   EXPECT_EQ(states.state, (std::vector<std::string>{"pending,sent", "pending"}));
   EXPECT_EQ(states.limit, 0u);
 
@@ -94,7 +94,8 @@ TEST(RemindersGrammar, OtherRecords) {
   EXPECT_EQ(both.duration, std::optional<std::string>("d"));
 
   EXPECT_FALSE(std::get<ReminderCommands::Complete>(reminders({"complete", "r1"}).choice).args.complete_task);
-  EXPECT_TRUE(std::get<ReminderCommands::Complete>(reminders({"complete", "r1", "--complete-task"}).choice).args.complete_task);
+  EXPECT_TRUE(
+      std::get<ReminderCommands::Complete>(reminders({"complete", "r1", "--complete-task"}).choice).args.complete_task);
   EXPECT_EQ(std::get<ReminderCommands::Dismiss>(reminders({"dismiss", "r/1"}).choice).args.id, "r/1");
 }
 

@@ -51,10 +51,10 @@ TEST(SourceLinksGrammar, Records) {
   EXPECT_EQ(list.offset, 0u);
   EXPECT_EQ(std::get<SourceLinkCommands::List>(links({"list", "--limit", "0"}).choice).args.limit, 0u);
 
-  const auto add = std::get<SourceLinkCommands::Add>(links({"add", "--target-type=", "--target-id=", "--source-type=",
-                                                             "--source-id=", "--label="})
-                                                          .choice)
-                       .args;
+  const auto add =
+      std::get<SourceLinkCommands::Add>(
+          links({"add", "--target-type=", "--target-id=", "--source-type=", "--source-id=", "--label="}).choice)
+          .args;
   EXPECT_EQ(add.target_type, "");
   EXPECT_EQ(add.source_id, "");
   EXPECT_EQ(add.label, std::optional<std::string>(""));
@@ -82,8 +82,8 @@ TEST(SourceLinksGrammar, RemoveRecordIsTheTwinOfProjectArchive) {
 }
 
 TEST(SourceLinksGrammar, RefusedCommandLines) {
-  const std::vector<std::string> full_add = {"source-links", "add", "--target-type", "t", "--target-id", "i",
-                                             "--source-type", "s", "--source-id", "j"};
+  const std::vector<std::string> full_add = {"source-links",  "add", "--target-type", "t", "--target-id", "i",
+                                             "--source-type", "s",   "--source-id",   "j"};
   std::vector<std::pair<std::vector<std::string>, ErrorKind>> cases = {
       {{"source-links"}, ErrorKind::DisplayHelpOnMissingArgumentOrSubcommand},
       {{"source-links", "--json"}, ErrorKind::MissingSubcommand},
@@ -99,7 +99,8 @@ TEST(SourceLinksGrammar, RefusedCommandLines) {
   // Each of the four required options left out in turn.
   for (std::size_t skip = 2; skip < full_add.size(); skip += 2) {
     auto words = full_add;
-    words.erase(words.begin() + static_cast<std::ptrdiff_t>(skip), words.begin() + static_cast<std::ptrdiff_t>(skip) + 2);
+    words.erase(words.begin() + static_cast<std::ptrdiff_t>(skip),
+                words.begin() + static_cast<std::ptrdiff_t>(skip) + 2);
     cases.push_back({words, ErrorKind::MissingRequiredArgument});
   }
   for (const auto& [words, kind] : cases) {

@@ -15,10 +15,18 @@ namespace {
 
 // The override options from --title to --tag, in order.
 std::vector<std::string> override_entries_after_task_id() {
-  return {"--title <TITLE>",          "--description <TEXT>",         "--status <STATUS>",
-          "--priority <PRIORITY>",    "--project-id <PROJECT_ID>",    "--due-at <ISO_TIMESTAMP>",
-          "--start-at <ISO_TIMESTAMP>", "--timezone <TZ>",            "--recurrence <RRULE_OR_JSON>",
-          "--assignee-user-id <USER_ID>", "--visibility <VISIBILITY>", "--stale-at <ISO_TIMESTAMP>",
+  return {"--title <TITLE>",
+          "--description <TEXT>",
+          "--status <STATUS>",
+          "--priority <PRIORITY>",
+          "--project-id <PROJECT_ID>",
+          "--due-at <ISO_TIMESTAMP>",
+          "--start-at <ISO_TIMESTAMP>",
+          "--timezone <TZ>",
+          "--recurrence <RRULE_OR_JSON>",
+          "--assignee-user-id <USER_ID>",
+          "--visibility <VISIBILITY>",
+          "--stale-at <ISO_TIMESTAMP>",
           "--tag <TAG>"};
 }
 
@@ -66,9 +74,7 @@ const std::vector<LeafEntries>& leaves() {
   return rows;
 }
 
-TEST(TaskAssertionsGrammar, EveryLeafHelpMatchesItsTable) {
-  expect_leaf_entries(leaves());
-}
+TEST(TaskAssertionsGrammar, EveryLeafHelpMatchesItsTable) { expect_leaf_entries(leaves()); }
 
 TEST(TaskAssertionsGrammar, GroupListsItsCommandsInOrder) {
   const auto help = command_help({"task-assertions"});
@@ -101,15 +107,14 @@ TEST(TaskAssertionsGrammar, ListDefaultsAndDecimal) {
   EXPECT_EQ(bare.asserted_by, Opt{});
   EXPECT_EQ(bare.limit, 50u);
   EXPECT_EQ(bare.offset, 0u);
-  const auto set = leaf<S::List>({"list", "--status", "a,b", "--status", "c", "--confidence-gte", "0.75",
-                                  "--limit", "0"}).args;
+  const auto set =
+      leaf<S::List>({"list", "--status", "a,b", "--status", "c", "--confidence-gte", "0.75", "--limit", "0"}).args;
   EXPECT_EQ(set.status, (List{"a,b", "c"}));
   EXPECT_EQ(set.confidence_gte, std::optional<double>(0.75));
   EXPECT_EQ(set.limit, 0u);
   EXPECT_EQ(leaf<S::List>({"list", "--confidence-gte", "1e3"}).args.confidence_gte, std::optional<double>(1000));
   EXPECT_TRUE(std::isnan(*leaf<S::List>({"list", "--confidence-gte", "NaN"}).args.confidence_gte));
-  EXPECT_EQ(leaf<S::List>({"list", "--confidence-gte=-inf"}).args.confidence_gte,
-            std::optional<double>(-INFINITY));
+  EXPECT_EQ(leaf<S::List>({"list", "--confidence-gte=-inf"}).args.confidence_gte, std::optional<double>(-INFINITY));
 }
 
 TEST(TaskAssertionsGrammar, ConfirmTakesTheOverridesTaskId) {
@@ -118,8 +123,9 @@ TEST(TaskAssertionsGrammar, ConfirmTakesTheOverridesTaskId) {
   expect_no_overrides(bare.overrides);
   EXPECT_EQ(bare.reason, Opt{});
 
-  const auto full = leaf<S::Confirm>({"confirm", "--tag", "x", "A1", "--task-id", "T9", "--tag", "y", "--title",
-                                      "New", "--reason", "r", "--note", "n", "--idempotency-key", "k"}).args;
+  const auto full = leaf<S::Confirm>({"confirm", "--tag", "x", "A1", "--task-id", "T9", "--tag", "y", "--title", "New",
+                                      "--reason", "r", "--note", "n", "--idempotency-key", "k"})
+                        .args;
   EXPECT_EQ(full.overrides.task_id, Opt{"T9"});
   EXPECT_EQ(full.overrides.title, Opt{"New"});
   EXPECT_EQ(full.overrides.tags, (List{"x", "y"}));

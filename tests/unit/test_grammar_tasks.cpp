@@ -12,37 +12,42 @@ namespace {
 
 const std::vector<LeafEntries>& task_leaves() {
   static const std::vector<LeafEntries> leaves = {
-      {{"tasks", "create"}, "Create an assistant task.",
-       with_write_context_entries({"[TITLE]... Task title.", "--description <TEXT>", "--status <STATUS> [default: backlog]",
-                           "--priority <PRIORITY> [default: normal]", "--project-id <PROJECT_ID>",
-                           "--due-at <ISO_TIMESTAMP>", "--start-at <ISO_TIMESTAMP>", "--timezone <TZ>",
-                           "--recurrence <RRULE_OR_JSON>", "--assignee-user-id <USER_ID>",
-                           "--visibility <VISIBILITY> [default: private]", "--stale-at <ISO_TIMESTAMP>",
-                           "--tag <TAG>", "--source-type <TYPE>", "--source-id <ID>"})},
-      {{"tasks", "list"}, "List assistant tasks.",
+      {{"tasks", "create"},
+       "Create an assistant task.",
+       with_write_context_entries(
+           {"[TITLE]... Task title.", "--description <TEXT>", "--status <STATUS> [default: backlog]",
+            "--priority <PRIORITY> [default: normal]", "--project-id <PROJECT_ID>", "--due-at <ISO_TIMESTAMP>",
+            "--start-at <ISO_TIMESTAMP>", "--timezone <TZ>", "--recurrence <RRULE_OR_JSON>",
+            "--assignee-user-id <USER_ID>", "--visibility <VISIBILITY> [default: private]",
+            "--stale-at <ISO_TIMESTAMP>", "--tag <TAG>", "--source-type <TYPE>", "--source-id <ID>"})},
+      {{"tasks", "list"},
+       "List assistant tasks.",
        {"--status <STATUS>", "--due-before <ISO_TIMESTAMP>", "--due-after <ISO_TIMESTAMP>",
-        "--stale-before <ISO_TIMESTAMP>", "--project-id <PROJECT_ID>", "--assignee-user-id <USER_ID>",
-        "--tag <TAG>", "--limit <N> [default: 50]", "--offset <N> [default: 0]"}},
+        "--stale-before <ISO_TIMESTAMP>", "--project-id <PROJECT_ID>", "--assignee-user-id <USER_ID>", "--tag <TAG>",
+        "--limit <N> [default: 50]", "--offset <N> [default: 0]"}},
       {{"tasks", "get"}, "Fetch an assistant task.", {"<ID> Job or capture id to inspect."}},
-      {{"tasks", "update"}, "Update an assistant task.",
+      {{"tasks", "update"},
+       "Update an assistant task.",
        with_write_context_entries({"<TASK_ID>", "--title <TITLE>", "--description <TEXT>", "--status <STATUS>",
-                           "--priority <PRIORITY>", "--project-id <PROJECT_ID>", "--due-at <ISO_TIMESTAMP>",
-                           "--start-at <ISO_TIMESTAMP>", "--timezone <TZ>", "--recurrence <RRULE_OR_JSON>",
-                           "--assignee-user-id <USER_ID>", "--stale-at <ISO_TIMESTAMP>", "--tag <TAG>"})},
-      {{"tasks", "complete"}, "Complete an assistant task.", with_write_context_entries({"<TASK_ID>", "--note <TEXT>"})},
-      {{"tasks", "delegate"}, "Delegate an assistant task.",
+                                   "--priority <PRIORITY>", "--project-id <PROJECT_ID>", "--due-at <ISO_TIMESTAMP>",
+                                   "--start-at <ISO_TIMESTAMP>", "--timezone <TZ>", "--recurrence <RRULE_OR_JSON>",
+                                   "--assignee-user-id <USER_ID>", "--stale-at <ISO_TIMESTAMP>", "--tag <TAG>"})},
+      {{"tasks", "complete"},
+       "Complete an assistant task.",
+       with_write_context_entries({"<TASK_ID>", "--note <TEXT>"})},
+      {{"tasks", "delegate"},
+       "Delegate an assistant task.",
        with_write_context_entries({"<TASK_ID>", "--to-agent <AGENT_ID>", "--to-user <USER_ID>",
-                           "--to-contact <CONTACT_ID>", "--note <TEXT>"})},
-      {{"tasks", "attach-source"}, "Attach a source reference to a task.",
-       with_write_context_entries({"<TASK_ID>", "--source-type <TYPE>", "--source-id <ID>", "--span-start <N>",
-                           "--span-end <N>"})},
+                                   "--to-contact <CONTACT_ID>", "--note <TEXT>"})},
+      {{"tasks", "attach-source"},
+       "Attach a source reference to a task.",
+       with_write_context_entries(
+           {"<TASK_ID>", "--source-type <TYPE>", "--source-id <ID>", "--span-start <N>", "--span-end <N>"})},
   };
   return leaves;
 }
 
-TEST(TasksGrammar, EveryLeafHelpMatchesItsTable) {
-  expect_leaf_entries(task_leaves());
-}
+TEST(TasksGrammar, EveryLeafHelpMatchesItsTable) { expect_leaf_entries(task_leaves()); }
 
 TEST(TasksGrammar, GroupListsItsCommandsInOrder) {
   const auto help = command_help({"tasks"});
@@ -74,7 +79,8 @@ TEST(TasksGrammar, CreateDefaultsAndTitleWords) {
   EXPECT_EQ(bare.agent.actor, Opt{});
 
   const auto words = task_leaf<TaskCommands::Create>(
-      {"create", "Buy", "--tag", "home", "fresh milk", "now", "--priority", "high", "--status="}).args;
+                         {"create", "Buy", "--tag", "home", "fresh milk", "now", "--priority", "high", "--status="})
+                         .args;
   EXPECT_EQ(words.title, (List{"Buy", "fresh milk", "now"}));
   EXPECT_EQ(words.tags, List{"home"});
   EXPECT_EQ(words.priority, "high");
@@ -95,9 +101,9 @@ TEST(TasksGrammar, ListDefaultsRepeatsAndCounts) {
   EXPECT_EQ(bare.limit, 50u);
   EXPECT_EQ(bare.offset, 0u);
 
-  const auto many = task_leaf<TaskCommands::List>(
-      {"list", "--status", "open,done", "--status", "open", "--tag", "a", "--tag", "b", "--limit", "0",
-       "--offset", "+7"}).args;
+  const auto many = task_leaf<TaskCommands::List>({"list", "--status", "open,done", "--status", "open", "--tag", "a",
+                                                   "--tag", "b", "--limit", "0", "--offset", "+7"})
+                        .args;
   EXPECT_EQ(many.status, (List{"open,done", "open"}));
   EXPECT_EQ(many.tags, (List{"a", "b"}));
   EXPECT_EQ(many.limit, 0u);
@@ -125,8 +131,9 @@ TEST(TasksGrammar, UpdateCompleteDelegateAndGet) {
   EXPECT_EQ(del.to_agent, Opt{});
   EXPECT_EQ(del.to_user, Opt{});
   EXPECT_EQ(del.to_contact, Opt{});
-  const auto all = task_leaf<TaskCommands::Delegate>(
-      {"delegate", "T1", "--to-agent", "a", "--to-user", "u", "--to-contact", "c"}).args;
+  const auto all =
+      task_leaf<TaskCommands::Delegate>({"delegate", "T1", "--to-agent", "a", "--to-user", "u", "--to-contact", "c"})
+          .args;
   EXPECT_EQ(all.to_agent, Opt{"a"});
   EXPECT_EQ(all.to_user, Opt{"u"});
   EXPECT_EQ(all.to_contact, Opt{"c"});
@@ -136,14 +143,15 @@ TEST(TasksGrammar, UpdateCompleteDelegateAndGet) {
 
 TEST(TasksGrammar, AttachSourceSpans) {
   const auto neg = task_leaf<TaskCommands::AttachSource>(
-      {"attach-source", "T1", "--source-id", "N1", "--source-type", "note", "--span-start=-5"}).args;
+                       {"attach-source", "T1", "--source-id", "N1", "--source-type", "note", "--span-start=-5"})
+                       .args;
   EXPECT_EQ(neg.source_type, "note");
   EXPECT_EQ(neg.source_id, "N1");
   EXPECT_EQ(neg.span_start, std::optional<std::int64_t>(-5));
   EXPECT_EQ(neg.span_end, std::nullopt);
-  const auto ends = task_leaf<TaskCommands::AttachSource>(
-      {"attach-source", "T1", "--source-type", "", "--source-id", "", "--span-start", "9",
-       "--span-end=-9223372036854775808"}).args;
+  const auto ends = task_leaf<TaskCommands::AttachSource>({"attach-source", "T1", "--source-type", "", "--source-id",
+                                                           "", "--span-start", "9", "--span-end=-9223372036854775808"})
+                        .args;
   EXPECT_EQ(ends.source_type, "");
   EXPECT_EQ(ends.span_start, std::optional<std::int64_t>(9));
   EXPECT_EQ(ends.span_end, std::optional<std::int64_t>(INT64_MIN));
@@ -183,8 +191,7 @@ TEST(TasksGrammar, RefusedCommandLines) {
       {{"tasks", "attach-source", "--source-type", "a", "--source-id", "b"}, ErrorKind::MissingRequiredArgument},
       {{"tasks", "attach-source", "T1", "--source-type", "a", "--source-id", "b", "--span-start", "-5"},
        ErrorKind::NoValue},
-      {{"tasks", "attach-source", "T1", "--source-type", "a", "--source-id", "b", "--span-end",
-        "9223372036854775808"},
+      {{"tasks", "attach-source", "T1", "--source-type", "a", "--source-id", "b", "--span-end", "9223372036854775808"},
        ErrorKind::InvalidValue},
       {{"tasks", "attach-source", "T1", "--source-type", "a", "--source-id", "b", "--span-end", "1.0"},
        ErrorKind::InvalidValue},

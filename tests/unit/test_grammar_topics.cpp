@@ -61,9 +61,9 @@ TEST(TopicsGrammar, QueryDefaultsAndSortFlags) {
   EXPECT_TRUE(both.recent);
   EXPECT_EQ(both.limit, 0u);
 
-  const TopicQueryArgs sel = topics<TopicCommands::Query>(
-      {"query", "-t", "a, b", "--topic", "a", "--match", "all", "--exclude-node-types", "Task",
-       "--exclude-node-type", "Note", "--since", " ", "--offset", "5"});
+  const TopicQueryArgs sel =
+      topics<TopicCommands::Query>({"query", "-t", "a, b", "--topic", "a", "--match", "all", "--exclude-node-types",
+                                    "Task", "--exclude-node-type", "Note", "--since", " ", "--offset", "5"});
   EXPECT_EQ(sel.common.topics, (std::vector<std::string>{"a, b", "a"}));
   EXPECT_EQ(sel.common.match_mode, TopicMatchMode::All);
   EXPECT_EQ(sel.common.exclude_node_types, (std::vector<std::string>{"Task", "Note"}));

@@ -13,7 +13,10 @@ std::string png_signature() { return std::string("\x89PNG\r\n\x1A\n", 8); }
 }  // namespace
 
 TEST(MultipartBody, FieldsThenFilePartThenClosingLine) {
-  MultipartUpload upload{"file", "notes.txt", "text/plain", std::string("a\0b\r\n", 5),
+  MultipartUpload upload{"file",
+                         "notes.txt",
+                         "text/plain",
+                         std::string("a\0b\r\n", 5),
                          {{"title", "Board \"memo\""}, {"tags", R"(["a","b"])"}}};
   const std::string expected = std::string(
                                    "--B\r\n"
@@ -101,7 +104,7 @@ TEST(DetectMimeType, RulesInOrder) {
       {"dir.v2/blob", std::nullopt, binary, "application/octet-stream"},
       {"dir/page.HTM", std::nullopt, utf8, "text/html"},
       {"dir/x.avif/", std::nullopt, binary, "image/avif"},
-      {".md", std::nullopt, utf8, "text/plain"},   // a name whose only dot is its first byte
+      {".md", std::nullopt, utf8, "text/plain"},  // a name whose only dot is its first byte
       {"..md", std::nullopt, utf8, "text/markdown"},
       {"x.", std::nullopt, binary, "application/octet-stream"},
       {"x.sv\xFF", std::nullopt, utf8, "text/plain"},  // extension not UTF-8

@@ -41,7 +41,12 @@ TEST(Payload, NormalizeTags) {
       {{"#a#b"}, {"a#b"}},
       {{"# #x"}, {"#x"}},  // only the hashes at the start go, once
       {{"\xC3\x89T\xC3\x89,\xC3\xA9t\xC3\xA9"}, {"\xC3\x89T\xC3\x89"}},
-      {{"Stra\xC3\x9F" "e", "STRASSE"}, {"Stra\xC3\x9F" "e", "STRASSE"}},
+      {{"Stra\xC3\x9F"
+        "e",
+        "STRASSE"},
+       {"Stra\xC3\x9F"
+        "e",
+        "STRASSE"}},
       {{"\xC4\xB0stanbul", "i\xCC\x87stanbul", "istanbul"}, {"\xC4\xB0stanbul", "istanbul"}},
   };
   for (const auto& c : cases) EXPECT_EQ(normalize_tags(c.in), c.out);
@@ -63,12 +68,9 @@ TEST(Payload, ReferenceArguments) {
     const char* error;
   };
   const Case cases[] = {
-      {"agent", nullptr, nullptr, actor_form},
-      {"", nullptr, nullptr, actor_form},
-      {"agent:", nullptr, nullptr, actor_empty},
-      {":x", nullptr, nullptr, actor_empty},
-      {" : ", nullptr, nullptr, actor_empty},
-      {"a:b:c", "a", "b:c", nullptr},
+      {"agent", nullptr, nullptr, actor_form},   {"", nullptr, nullptr, actor_form},
+      {"agent:", nullptr, nullptr, actor_empty}, {":x", nullptr, nullptr, actor_empty},
+      {" : ", nullptr, nullptr, actor_empty},    {"a:b:c", "a", "b:c", nullptr},
       {" agent : x ", "agent", "x", nullptr},
   };
   for (const auto& c : cases) {
@@ -144,12 +146,10 @@ TEST(Payload, TaskAssertionOverrides) {
   full.assignee_user_id = "u";
   full.visibility = "private";
   full.stale_at = "2026-02-01";
-  const Json expected_without_id = {{"title", "T"},          {"description", "D"},
-                                    {"status", "open"},      {"priority", "high"},
-                                    {"project_id", "p"},     {"due_at", "2026-01-01"},
-                                    {"start_at", "2025-12-01"}, {"timezone", "UTC"},
-                                    {"recurrence", "weekly"},  {"assignee_user_id", "u"},
-                                    {"visibility", "private"}, {"stale_at", "2026-02-01"}};
+  const Json expected_without_id = {
+      {"title", "T"},           {"description", "D"},      {"status", "open"},         {"priority", "high"},
+      {"project_id", "p"},      {"due_at", "2026-01-01"},  {"start_at", "2025-12-01"}, {"timezone", "UTC"},
+      {"recurrence", "weekly"}, {"assignee_user_id", "u"}, {"visibility", "private"},  {"stale_at", "2026-02-01"}};
   EXPECT_EQ(task_assertion_overrides_payload(full, false), expected_without_id);
   Json expected_with_id = expected_without_id;
   expected_with_id["task_id"] = "t1";

@@ -1,9 +1,9 @@
 // Completion and rendering of capture receipts.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <cctype>
-#include <unistd.h>
 
 #include "json/json.hpp"
 #include "output/receipt.hpp"
@@ -156,11 +156,12 @@ TEST(CaptureReceipt, DetailsRules) {
 TEST(CaptureReceipt, FileCaptureWithTags) {
   const Json receipt = normalize_capture_response(
       reply(R"({"job_id":"j1","file_id":"f1","details":{"file_id":"ignored"}})"), file_context({"urgent", "work"}));
-  EXPECT_EQ(written(receipt),
-            R"({"details":{"capture_type":"file","content_type":"application/pdf","file_id":"ignored","filename":"a.pdf",)"
-            R"("tags":["urgent","work"],"velt_id":"velt-a"},"file_id":"f1","file_ids":["f1"],"job_id":"j1",)"
-            R"("links":{"job":"/v1/jobs/j1"},"message":"File capture queued.","operation_id":"j1","source_links":[],)"
-            R"("status":"queued","tags":["urgent","work"]})");
+  EXPECT_EQ(
+      written(receipt),
+      R"({"details":{"capture_type":"file","content_type":"application/pdf","file_id":"ignored","filename":"a.pdf",)"
+      R"("tags":["urgent","work"],"velt_id":"velt-a"},"file_id":"f1","file_ids":["f1"],"job_id":"j1",)"
+      R"("links":{"job":"/v1/jobs/j1"},"message":"File capture queued.","operation_id":"j1","source_links":[],)"
+      R"("status":"queued","tags":["urgent","work"]})");
   EXPECT_EQ(render(OutputMode::Human, receipt),
             "Capture queued.\nOperation ID: j1\nStatus: queued\nJob ID: j1\nFile ID(s): f1\n"
             "File: a.pdf (application/pdf)\nTags: urgent, work\n");
@@ -181,7 +182,8 @@ TEST(CaptureReceipt, NonObjectRepliesPassThrough) {
     EXPECT_EQ(render(OutputMode::Human, receipt), "Capture queued.\n");
     EXPECT_EQ(render(OutputMode::Json, receipt), written(reply(odd)) + "\n");
   }
-  EXPECT_EQ(render(OutputMode::Ndjson, reply("[1]"), "capture.text"), R"({"payload":[1],"type":"capture.text"})" "\n");
+  EXPECT_EQ(render(OutputMode::Ndjson, reply("[1]"), "capture.text"), R"({"payload":[1],"type":"capture.text"})"
+                                                                      "\n");
 }
 
 TEST(CaptureReceipt, HumanLines) {
@@ -209,15 +211,18 @@ TEST(CaptureReceipt, HumanLines) {
 
 TEST(CaptureReceipt, MachineModes) {
   const Json receipt = normalize_capture_response(reply(R"({"job_id":"j1","type":"capture"})"), text_context());
-  EXPECT_EQ(render(OutputMode::Ndjson, receipt, "capture.text"),
-            R"({"details":{"capture_type":"text","velt_id":"velt-a"},"file_ids":[],"job_id":"j1","links":{"job":"/v1/jobs/j1"},)"
-            R"("message":"Text capture queued.","operation_id":"j1","source_links":[],"status":"queued","type":"capture.text"})"
-            "\n");
-  EXPECT_EQ(render(OutputMode::Json, receipt),
-            R"({"details":{"capture_type":"text","velt_id":"velt-a"},"file_ids":[],"job_id":"j1","links":{"job":"/v1/jobs/j1"},)"
-            R"("message":"Text capture queued.","operation_id":"j1","source_links":[],"status":"queued","type":"capture"})"
-            "\n");
-  const auto bad = render_capture_enqueue_value(OutputMode::Json, "capture.text", Json{{"m", "\xFF"}}, test_normalize_tags);
+  EXPECT_EQ(
+      render(OutputMode::Ndjson, receipt, "capture.text"),
+      R"({"details":{"capture_type":"text","velt_id":"velt-a"},"file_ids":[],"job_id":"j1","links":{"job":"/v1/jobs/j1"},)"
+      R"("message":"Text capture queued.","operation_id":"j1","source_links":[],"status":"queued","type":"capture.text"})"
+      "\n");
+  EXPECT_EQ(
+      render(OutputMode::Json, receipt),
+      R"({"details":{"capture_type":"text","velt_id":"velt-a"},"file_ids":[],"job_id":"j1","links":{"job":"/v1/jobs/j1"},)"
+      R"("message":"Text capture queued.","operation_id":"j1","source_links":[],"status":"queued","type":"capture"})"
+      "\n");
+  const auto bad =
+      render_capture_enqueue_value(OutputMode::Json, "capture.text", Json{{"m", "\xFF"}}, test_normalize_tags);
   ASSERT_FALSE(bad.has_value());
   EXPECT_TRUE(bad.error().is_serialization());
 }

@@ -32,13 +32,15 @@ TEST(GenericRenderer, JsonWritesTheReplyAsItCame) {
   const Case cases[] = {
       {R"({"b":1,"a":{"d":2,"c":3}})", R"({"a":{"c":3,"d":2},"b":1})"},
       {R"({"n":[1,-2,3.0,2.5,1e300,18446744073709551615]})", R"({"n":[1,-2,3.0,2.5,1e300,18446744073709551615]})"},
-      {R"({"s":"  spaced  \u00e9\n\"q\"\\","type":"kept"})", "{\"s\":\"  spaced  \xC3\xA9\\n\\\"q\\\"\\\\\",\"type\":\"kept\"}"},
+      {R"({"s":"  spaced  \u00e9\n\"q\"\\","type":"kept"})",
+       "{\"s\":\"  spaced  \xC3\xA9\\n\\\"q\\\"\\\\\",\"type\":\"kept\"}"},
       {R"({"Z":1,"a":2,"\u00e9":3,"_":4})", "{\"Z\":1,\"_\":4,\"a\":2,\"\xC3\xA9\":3}"},
       {"[3,{}]", "[3,{}]"},
       {"null", "null"},
       {R"("text")", R"("text")"},
   };
-  for (const Case& c : cases) EXPECT_EQ(render(OutputMode::Json, "tasks.list", "Tasks", c.reply), std::string(c.expected) + "\n");
+  for (const Case& c : cases)
+    EXPECT_EQ(render(OutputMode::Json, "tasks.list", "Tasks", c.reply), std::string(c.expected) + "\n");
 }
 
 TEST(GenericRenderer, NdjsonRule) {
@@ -54,12 +56,15 @@ TEST(GenericRenderer, NdjsonRule) {
       {"tasks.list", R"("x")", R"({"payload":"x","type":"tasks.list"})"},
       {"tasks.list", "2.0", R"({"payload":2.0,"type":"tasks.list"})"},
       {"tasks.list", R"({"zeta":1,"alpha":2})", R"({"alpha":2,"type":"tasks.list","zeta":1})"},
-      {"tasks.list", R"({"u":{"type":"inner","b":1,"a":2}})", R"({"type":"tasks.list","u":{"a":2,"b":1,"type":"inner"}})"},
+      {"tasks.list", R"({"u":{"type":"inner","b":1,"a":2}})",
+       R"({"type":"tasks.list","u":{"a":2,"b":1,"type":"inner"}})"},
       {"tasks.list", "{}", R"({"type":"tasks.list"})"},
-      {"l", R"({"typeA":1,"typ":2,"\u00e9":3,"Type":4})", "{\"Type\":4,\"typ\":2,\"type\":\"l\",\"typeA\":1,\"\xC3\xA9\":3}"},
+      {"l", R"({"typeA":1,"typ":2,"\u00e9":3,"Type":4})",
+       "{\"Type\":4,\"typ\":2,\"type\":\"l\",\"typeA\":1,\"\xC3\xA9\":3}"},
       {"quote\"d", R"({"a":1})", R"({"a":1,"type":"quote\"d"})"},
   };
-  for (const Case& c : cases) EXPECT_EQ(render(OutputMode::Ndjson, c.label, "T", c.reply), std::string(c.expected) + "\n");
+  for (const Case& c : cases)
+    EXPECT_EQ(render(OutputMode::Ndjson, c.label, "T", c.reply), std::string(c.expected) + "\n");
 }
 
 TEST(GenericRenderer, HumanSummary) {
@@ -80,7 +85,8 @@ TEST(GenericRenderer, HumanSummary) {
       {"T", R"({"task":{"id":42,"title":null,"display_name":"D","state":"done"}})", "T result ready.\nStatus: done\n"},
       {"T", R"({"task":{"display_name":"D","key":"K","status":7,"state":"s"}})", "T result ready.\nName: D\n"},
       {"T", R"({"task":{"key":"K"}})", "T result ready.\nName: K\n"},
-      {"T", R"({"task":{"id":"","title":"  padded  ","status":" s "}})", "T result ready.\nID: \nName:   padded  \nStatus:  s \n"},
+      {"T", R"({"task":{"id":"","title":"  padded  ","status":" s "}})",
+       "T result ready.\nID: \nName:   padded  \nStatus:  s \n"},
       {"T", R"({"task":{}})", "T result ready.\n"},
       // The first record key in the fixed order wins, not the first in the reply.
       {"T", R"({"task":{"id":"t"},"project":{"id":"p"}})", "T result ready.\nID: p\n"},
@@ -89,11 +95,13 @@ TEST(GenericRenderer, HumanSummary) {
       {"T", "[1,2]", "T result ready.\n"},
       {"T", R"("string")", "T result ready.\n"},
       {"T", R"({"data":{"source_links":[],"open_loops":[{}]}})", "T result ready.\nSource_links: 0\nOpen_loops: 1\n"},
-      {"T", R"({"open_loops":[1],"tasks":"x","projects":[1,2,3],"people":null})", "T result ready.\nProjects: 3\nOpen_loops: 1\n"},
+      {"T", R"({"open_loops":[1],"tasks":"x","projects":[1,2,3],"people":null})",
+       "T result ready.\nProjects: 3\nOpen_loops: 1\n"},
       {"P", R"({"data":{"person":{"id":"p1"},"people":[{}]}})", "P result ready.\nID: p1\nPeople: 1\n"},
       {"", "{}", " result ready.\n"},
   };
-  for (const Case& c : cases) EXPECT_EQ(render(OutputMode::Human, "any.label", c.title, c.reply), c.expected) << c.reply;
+  for (const Case& c : cases)
+    EXPECT_EQ(render(OutputMode::Human, "any.label", c.title, c.reply), c.expected) << c.reply;
 }
 
 TEST(GenericRenderer, WriterFailureIsASerialisationError) {

@@ -40,7 +40,8 @@ TEST(StatusRenderer, HumanLines) {
   };
   const Case cases[] = {
       {StatusKind::Job, R"({"job_id":"j1","status":"running"})", "Job j1: running\n"},
-      {StatusKind::Job, R"({"job_id":"","capture_id":"c7","processing_state":"indexing","status":"queued","task_type":"ingest"})",
+      {StatusKind::Job,
+       R"({"job_id":"","capture_id":"c7","processing_state":"indexing","status":"queued","task_type":"ingest"})",
        "Job c7: indexing\nCapture: c7\nTask: ingest (queued)\n"},
       {StatusKind::Capture, R"({"capture_id":"c7","job_id":"j1","status":"done"})", "Capture c7: done\n"},
       {StatusKind::Job, R"({"capture_id":"c7","job_id":"j1","status":"done"})", "Job j1: done\nCapture: c7\n"},
@@ -53,8 +54,7 @@ TEST(StatusRenderer, HumanLines) {
       {StatusKind::Job, "[1]", "Job unknown: unknown\n"},
       {StatusKind::Capture, "null", "Capture unknown: unknown\n"},
       {StatusKind::Job, R"({"file_ids":["f1",2,"","f3"]})", "Job unknown: unknown\nFile ID(s): f1, f3\n"},
-      {StatusKind::Job,
-       R"({"source_links":["link-a",{"href":"h1"},{"url":null,"href":"h2"},{"id":"s9"},5]})",
+      {StatusKind::Job, R"({"source_links":["link-a",{"href":"h1"},{"url":null,"href":"h2"},{"id":"s9"},5]})",
        "Job unknown: unknown\nSource links: link-a, h1, s9\n"},
       {StatusKind::Job, R"({"files":[{"status":"failed"},{"status":"done"},{},{"status":"done"}]})",
        "Job unknown: unknown\nFiles: 4 total (done: 2, failed: 1, unknown: 1)\n"},
@@ -81,11 +81,14 @@ TEST(StatusRenderer, HumanLines) {
 TEST(StatusRenderer, MachineModesAreThoseOfAnyReply) {
   const Json capture = reply(R"({"type":"capture","capture_id":"c7"})");
   EXPECT_EQ(render_status_reply(OutputMode::Ndjson, "capture.status", StatusKind::Capture, capture).value(),
-            R"({"capture_id":"c7","type":"capture.status"})" "\n");
+            R"({"capture_id":"c7","type":"capture.status"})"
+            "\n");
   EXPECT_EQ(render_status_reply(OutputMode::Json, "capture.status", StatusKind::Capture, capture).value(),
-            R"({"capture_id":"c7","type":"capture"})" "\n");
+            R"({"capture_id":"c7","type":"capture"})"
+            "\n");
   EXPECT_EQ(render_status_reply(OutputMode::Ndjson, "jobs.get", StatusKind::Job, reply("[1]")).value(),
-            R"({"payload":[1],"type":"jobs.get"})" "\n");
+            R"({"payload":[1],"type":"jobs.get"})"
+            "\n");
 
   const Json bad = {{"job_id", "\xFF"}};
   const auto out = render_status_reply(OutputMode::Json, "jobs.get", StatusKind::Job, bad);

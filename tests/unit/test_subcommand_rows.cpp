@@ -26,8 +26,12 @@ struct InnerSet {
   std::variant<Kept, Forgotten> choice;
 };
 struct OuterSet {
-  struct Inner { InnerSet command; };
-  struct ForgottenGroup { InnerSet command; };
+  struct Inner {
+    InnerSet command;
+  };
+  struct ForgottenGroup {
+    InnerSet command;
+  };
   struct Leaf {};
   std::variant<Inner, ForgottenGroup, Leaf> choice;
 };

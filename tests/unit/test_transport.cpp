@@ -102,7 +102,8 @@ TEST_F(Transport, GetSendsTheRequestLineAndHeadersInOrder) {
   EXPECT_EQ(request["version"], "HTTP/1.1");
   EXPECT_EQ(request["headers"], Json::parse(R"([["Host","127.0.0.1:)" + std::to_string(plain().port) +
                                             R"("],["Authorization","Bearer tok"],["X-Velt-Context","velt-1"],)"
-                                            R"(["Accept","application/json"],["User-Agent",")" + std::string(kUserAgent) + R"("]])"));
+                                            R"(["Accept","application/json"],["User-Agent",")" +
+                                            std::string(kUserAgent) + R"("]])"));
   EXPECT_EQ(body_bytes(request), "");
 }
 
@@ -181,25 +182,57 @@ TEST_F(Transport, AnswersMapToValuesOrErrors) {
       {{{"status", 204}}, {}, "Backend returned a non-JSON status response.", 204, 1, {}},
       {{{"body", "\xEF\xBB\xBF{}"}}, {}, "Backend returned a non-JSON status response.", 200, 1, {}},
       {{{"body", deep}}, {}, "Backend returned a non-JSON status response.", 200, 1, {}},
-      {{{"status", 404}, {"body_json", {{"detail", "Task not found"}}}}, {}, "Task not found", 404, 5,
+      {{{"status", 404}, {"body_json", {{"detail", "Task not found"}}}},
+       {},
+       "Task not found",
+       404,
+       5,
        Json{{"detail", "Task not found"}}},
       {{{"status", 404}}, {}, "HTTP 404", 404, 5, {}},
-      {{{"status", 500}, {"body_json", {{"detail", 5}, {"error", {{"message", "boom"}}}}}}, {}, "boom", 500, 1,
+      {{{"status", 500}, {"body_json", {{"detail", 5}, {"error", {{"message", "boom"}}}}}},
+       {},
+       "boom",
+       500,
+       1,
        Json{{"detail", 5}, {"error", {{"message", "boom"}}}}},
-      {{{"status", 400}, {"body_json", {{"detail", ""}, {"error", "x"}}}}, {}, "", 400, 1,
+      {{{"status", 400}, {"body_json", {{"detail", ""}, {"error", "x"}}}},
+       {},
+       "",
+       400,
+       1,
        Json{{"detail", ""}, {"error", "x"}}},
-      {{{"status", 422}, {"body_json", {{"error", "bad"}, {"message", "m"}}}}, {}, "bad", 422, 1,
+      {{{"status", 422}, {"body_json", {{"error", "bad"}, {"message", "m"}}}},
+       {},
+       "bad",
+       422,
+       1,
        Json{{"error", "bad"}, {"message", "m"}}},
-      {{{"status", 409}, {"body_json", {{"error", {{"code", 1}}}, {"message", "conflict"}}}}, {}, "conflict", 409, 1,
+      {{{"status", 409}, {"body_json", {{"error", {{"code", 1}}}, {"message", "conflict"}}}},
+       {},
+       "conflict",
+       409,
+       1,
        Json{{"error", {{"code", 1}}}, {"message", "conflict"}}},
-      {{{"status", 418}, {"body_json", {{"error", {{"message", 7}}}}}}, {}, "HTTP 418", 418, 1,
+      {{{"status", 418}, {"body_json", {{"error", {{"message", 7}}}}}},
+       {},
+       "HTTP 418",
+       418,
+       1,
        Json{{"error", {{"message", 7}}}}},
       {{{"status", 502}, {"body", "<html><body>Bad gateway</body></html>"}}, {}, "HTTP 502", 502, 1, {}},
       {{{"status", 500}, {"body", "\"oops\""}}, {}, "HTTP 500", 500, 1, Json("oops")},
       {{{"status", 500}, {"body", "null"}}, {}, "HTTP 500", 500, 1, Json(nullptr)},
-      {{{"status", 401}, {"body_json", {{"detail", "Token expired"}}}}, {}, "Token expired", 401, 1,
+      {{{"status", 401}, {"body_json", {{"detail", "Token expired"}}}},
+       {},
+       "Token expired",
+       401,
+       1,
        Json{{"detail", "Token expired"}}},
-      {{{"status", 403}, {"body_json", Json::array({"forbidden"})}}, {}, "HTTP 403", 403, 1,
+      {{{"status", 403}, {"body_json", Json::array({"forbidden"})}},
+       {},
+       "HTTP 403",
+       403,
+       1,
        Json::array({"forbidden"})},
   };
   const auto ctx = make_context(plain().url);
@@ -339,8 +372,12 @@ TEST_F(Transport, ControlCharactersInTokenOrVeltIdFailBeforeAnyConnection) {
     std::string token;
     std::string velt;
   } cases[] = {
-      {"secret\r\nX-Injected: 1", "velt-1"}, {"secret\n", "velt-1"}, {"sec\x01ret", "velt-1"},
-      {"secret\x7F", "velt-1"},             {"sec\0ret"s, "velt-1"}, {"secret", "velt\r\nX-Injected: 1"},
+      {"secret\r\nX-Injected: 1", "velt-1"},
+      {"secret\n", "velt-1"},
+      {"sec\x01ret", "velt-1"},
+      {"secret\x7F", "velt-1"},
+      {"sec\0ret"s, "velt-1"},
+      {"secret", "velt\r\nX-Injected: 1"},
   };
   for (const auto& c : cases) {
     const auto ctx = make_context(listener.url(), c.velt, 10, c.token);
@@ -357,8 +394,8 @@ TEST_F(Transport, ControlCharactersInTokenOrVeltIdFailBeforeAnyConnection) {
 TEST_F(Transport, UrlsWithoutHttpOrHttpsSchemeFailWithoutGuessing) {
   const Listener listener;
   const std::string host = "127.0.0.1:" + std::to_string(listener.port());
-  const std::vector<std::string> urls = {host,          "//" + host, "ftp://" + host, "file:///etc",
-                                         "telnet://" + host, "",        "http:/" + host};
+  const std::vector<std::string> urls = {host, "//" + host,    "ftp://" + host, "file:///etc", "telnet://" + host,
+                                         "",   "http:/" + host};
   for (const std::string& api_url : urls) {
     const auto reply = get_json(make_context(api_url), "/api/cli/tasks");
     ASSERT_FALSE(reply) << api_url;
@@ -438,11 +475,13 @@ TEST_F(Transport, AuthorizationIsNotForwardedToAnotherPortOrHost) {
   const auto other = FakeService::start();
   ASSERT_NE(other, nullptr);
   other->set_script(Json::array({ok_rule()}));
-  plain().set_script(Json::array(
-      {{{"path", "/other-port"}, {"fault", "redirect"}, {"location", other->url + "/final"}},
-       {{"path", "/other-host"}, {"fault", "redirect"}, {"location", "http://localhost:" + std::to_string(other->port) + "/final"}},
-       {{"path", "/same"}, {"fault", "redirect"}, {"status", 307}, {"location", plain().url + "/final"}},
-       ok_rule()}));
+  plain().set_script(
+      Json::array({{{"path", "/other-port"}, {"fault", "redirect"}, {"location", other->url + "/final"}},
+                   {{"path", "/other-host"},
+                    {"fault", "redirect"},
+                    {"location", "http://localhost:" + std::to_string(other->port) + "/final"}},
+                   {{"path", "/same"}, {"fault", "redirect"}, {"status", 307}, {"location", plain().url + "/final"}},
+                   ok_rule()}));
   const auto ctx = make_context(plain().url);
   for (const char* path : {"/other-port", "/other-host"}) {
     ASSERT_TRUE(get_json(ctx, path)) << path;
@@ -467,11 +506,11 @@ TEST_F(Transport, RedirectsToOtherProtocolsOrFromHttpsToHttpAreRefused) {
   env_.set("SSL_CERT_FILE", secure->ca_file);
   secure->set_script(Json::array({{{"path", "/down"}, {"fault", "redirect"}, {"location", plain().url + "/final"}},
                                   {{"path", "/up"}, {"fault", "redirect"}, {"location", plain().url + "/back"}}}));
-  plain().set_script(
-      Json::array({{{"path", "/start"}, {"fault", "redirect"}, {"location", secure->url + "/up"}},
-                   {{"path", "/file"}, {"fault", "redirect"}, {"location", "file:///etc/hostname"}},
-                   {{"path", "/ftp"}, {"fault", "redirect"}, {"location", "ftp://127.0.0.1:" + std::to_string(plain().port) + "/"}},
-                   ok_rule()}));
+  plain().set_script(Json::array(
+      {{{"path", "/start"}, {"fault", "redirect"}, {"location", secure->url + "/up"}},
+       {{"path", "/file"}, {"fault", "redirect"}, {"location", "file:///etc/hostname"}},
+       {{"path", "/ftp"}, {"fault", "redirect"}, {"location", "ftp://127.0.0.1:" + std::to_string(plain().port) + "/"}},
+       ok_rule()}));
 
   const auto from_https = get_json(make_context(secure->url), "/down");
   ASSERT_FALSE(from_https);
@@ -561,7 +600,8 @@ TEST_F(Transport, CertificatesAreVerifiedAgainstTheChosenTrustStore) {
   const auto untrusted = FakeService::start({"--tls", "--untrusted"});
   const auto expired = FakeService::start({"--tls", "--expired"});
   ASSERT_TRUE(good && untrusted && expired);
-  for (const auto* service : {good.get(), untrusted.get(), expired.get()}) service->set_script(Json::array({ok_rule()}));
+  for (const auto* service : {good.get(), untrusted.get(), expired.get()})
+    service->set_script(Json::array({ok_rule()}));
 
   const struct {
     const FakeService* service;
@@ -571,7 +611,7 @@ TEST_F(Transport, CertificatesAreVerifiedAgainstTheChosenTrustStore) {
   } cases[] = {
       {good.get(), good->ca_file, "", true},
       {good.get(), "", good->ca_dir, true},
-      {good.get(), "", "", false},  // the throw-away CA is not among the system's roots
+      {good.get(), "", "", false},                  // the throw-away CA is not among the system's roots
       {good.get(), untrusted->ca_file, "", false},  // another run's CA
       {untrusted.get(), untrusted->ca_file, untrusted->ca_dir, false},
       {expired.get(), expired->ca_file, "", false},

@@ -22,10 +22,20 @@ TEST(ScalarString, GivesDisplayTextOrNone) {
     std::optional<std::string> expected;
   };
   const Case cases[] = {
-      {"true", "true"},         {"false", "false"},   {"42", "42"},          {"-7", "-7"},
-      {"1.5", "1.5"},           {"1.0", "1.0"},       {"18446744073709551615", "18446744073709551615"},
-      {R"("  abc  ")", "abc"},  {R"("\u00a0x\u3000")", "x"},               {R"("   ")", std::nullopt},
-      {R"("")", std::nullopt},  {"null", std::nullopt}, {"[1]", std::nullopt}, {"{}", std::nullopt},
+      {"true", "true"},
+      {"false", "false"},
+      {"42", "42"},
+      {"-7", "-7"},
+      {"1.5", "1.5"},
+      {"1.0", "1.0"},
+      {"18446744073709551615", "18446744073709551615"},
+      {R"("  abc  ")", "abc"},
+      {R"("\u00a0x\u3000")", "x"},
+      {R"("   ")", std::nullopt},
+      {R"("")", std::nullopt},
+      {"null", std::nullopt},
+      {"[1]", std::nullopt},
+      {"{}", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(scalar_string(reply(c.value)), c.expected) << c.value;
 }
@@ -68,10 +78,10 @@ TEST(NonNegativeInteger, OnlyIntegersAsParsed) {
 }
 
 TEST(SearchResultOutput, FallsBackToData) {
-  const SearchResultOutput out = search_result_output(reply(R"({"node_id":"node-1","data":{"title":"T","text":"body"}})"), 1);
-  EXPECT_EQ(written(out.to_json()),
-            R"({"rank":1,"id":"node-1","node_type":"Unknown","title":"T","snippet":"body",)"
-            R"("score":null,"distance":null,"data":{"text":"body","title":"T"}})");
+  const SearchResultOutput out =
+      search_result_output(reply(R"({"node_id":"node-1","data":{"title":"T","text":"body"}})"), 1);
+  EXPECT_EQ(written(out.to_json()), R"({"rank":1,"id":"node-1","node_type":"Unknown","title":"T","snippet":"body",)"
+                                    R"("score":null,"distance":null,"data":{"text":"body","title":"T"}})");
 }
 
 TEST(SearchResultOutput, CandidateRules) {
@@ -100,7 +110,8 @@ TEST(SearchResultOutput, CandidateRules) {
 }
 
 TEST(SearchResultOutput, ScoresKeepFloatFormAndDataIsCopiedWhole) {
-  const SearchResultOutput out = search_result_output(reply(R"({"score":1,"distance":-2,"data":[1,{"b":1,"a":2}]})"), 1);
+  const SearchResultOutput out =
+      search_result_output(reply(R"({"score":1,"distance":-2,"data":[1,{"b":1,"a":2}]})"), 1);
   const std::string text = written(out.to_json());
   EXPECT_NE(text.find(R"("score":1.0,"distance":-2.0,"data":[1,{"a":2,"b":1}])"), std::string::npos) << text;
 
@@ -112,14 +123,16 @@ TEST(SearchResultOutput, ScoresKeepFloatFormAndDataIsCopiedWhole) {
 }
 
 TEST(TopicItemOutput, EmptyItemAndFallbacks) {
-  EXPECT_EQ(written(topic_item_output(reply("{}")).to_json()),
-            R"({"id":"","node_type":"Unknown","title":null,"snippet":"","updatedAt":null,"createdAt":null,"matched_topics":[]})");
-  EXPECT_EQ(written(topic_item_output(reply("[1]")).to_json()),
-            R"({"id":"","node_type":"Unknown","title":null,"snippet":"","updatedAt":null,"createdAt":null,"matched_topics":[]})");
+  EXPECT_EQ(
+      written(topic_item_output(reply("{}")).to_json()),
+      R"({"id":"","node_type":"Unknown","title":null,"snippet":"","updatedAt":null,"createdAt":null,"matched_topics":[]})");
+  EXPECT_EQ(
+      written(topic_item_output(reply("[1]")).to_json()),
+      R"({"id":"","node_type":"Unknown","title":null,"snippet":"","updatedAt":null,"createdAt":null,"matched_topics":[]})");
 
-  const TopicItemOutput item = topic_item_output(
-      reply(R"({"id":5,"node_type":"Task","title":" T ","snippet":"s","updated_at":"2024-01-02",)"
-            R"("createdAt":"","created_at":"2024-01-01","matched_topics":["a"," ",2,null]})"));
+  const TopicItemOutput item =
+      topic_item_output(reply(R"({"id":5,"node_type":"Task","title":" T ","snippet":"s","updated_at":"2024-01-02",)"
+                              R"("createdAt":"","created_at":"2024-01-01","matched_topics":["a"," ",2,null]})"));
   EXPECT_EQ(written(item.to_json()),
             R"({"id":"5","node_type":"Task","title":"T","snippet":"s","updatedAt":"2024-01-02",)"
             R"("createdAt":"2024-01-01","matched_topics":["a","2"]})");
@@ -155,26 +168,31 @@ TEST(TopicActivityRowOutput, CountOnlyFromNonNegativeIntegers) {
 TEST(OutputRecords, WrittenAndValueForms) {
   AskOutput ask;
   ask.question = "what is due";
-  EXPECT_EQ(*render_output_record(OutputMode::Json, "ask.answer", ask.to_json(), {}),
-            R"({"schema_version":1,"question":"what is due","answer":"","source_ids":[],"sources":[],"report_ids":[],"suggested_title":null})"
-            "\n");
-  EXPECT_EQ(*render_output_record(OutputMode::Ndjson, "ask.answer", ask.to_json(), {}),
-            R"({"answer":"","question":"what is due","report_ids":[],"schema_version":1,"source_ids":[],"sources":[],"suggested_title":null,"type":"ask.answer"})"
-            "\n");
+  EXPECT_EQ(
+      *render_output_record(OutputMode::Json, "ask.answer", ask.to_json(), {}),
+      R"({"schema_version":1,"question":"what is due","answer":"","source_ids":[],"sources":[],"report_ids":[],"suggested_title":null})"
+      "\n");
+  EXPECT_EQ(
+      *render_output_record(OutputMode::Ndjson, "ask.answer", ask.to_json(), {}),
+      R"({"answer":"","question":"what is due","report_ids":[],"schema_version":1,"source_ids":[],"sources":[],"suggested_title":null,"type":"ask.answer"})"
+      "\n");
 
   SearchOutput search;
   search.query = "budget";
   search.top_k = 10;
-  EXPECT_EQ(*render_output_record(OutputMode::Json, "search.results", search.to_json(), {}),
-            R"({"schema_version":1,"query":"budget","top_k":10,"filters":{"labels":[],"date_from":null,"date_to":null},"result_count":0,"results":[]})"
-            "\n");
-  search.results.push_back(search_result_output(reply(R"({"id":"h","score":1,"data":{"z":1,"a":[{"y":2,"x":3}]}})"), 1));
+  EXPECT_EQ(
+      *render_output_record(OutputMode::Json, "search.results", search.to_json(), {}),
+      R"({"schema_version":1,"query":"budget","top_k":10,"filters":{"labels":[],"date_from":null,"date_to":null},"result_count":0,"results":[]})"
+      "\n");
+  search.results.push_back(
+      search_result_output(reply(R"({"id":"h","score":1,"data":{"z":1,"a":[{"y":2,"x":3}]}})"), 1));
   search.result_count = 1;
-  EXPECT_EQ(*render_output_record(OutputMode::Ndjson, "search.results", search.to_json(), {}),
-            R"({"filters":{"date_from":null,"date_to":null,"labels":[]},"query":"budget","result_count":1,)"
-            R"("results":[{"data":{"a":[{"x":3,"y":2}],"z":1},"distance":null,"id":"h","node_type":"Unknown",)"
-            R"("rank":1,"score":1.0,"snippet":null,"title":null}],"schema_version":1,"top_k":10,"type":"search.results"})"
-            "\n");
+  EXPECT_EQ(
+      *render_output_record(OutputMode::Ndjson, "search.results", search.to_json(), {}),
+      R"({"filters":{"date_from":null,"date_to":null,"labels":[]},"query":"budget","result_count":1,)"
+      R"("results":[{"data":{"a":[{"x":3,"y":2}],"z":1},"distance":null,"id":"h","node_type":"Unknown",)"
+      R"("rank":1,"score":1.0,"snippet":null,"title":null}],"schema_version":1,"top_k":10,"type":"search.results"})"
+      "\n");
 
   TopicQueryOutput query;
   query.topics = {"a"};
@@ -189,11 +207,15 @@ TEST(OutputRecords, WrittenAndValueForms) {
             "\n");
   query.items.push_back(topic_item_output(reply(R"({"id":"i"})")));
   const std::string ndjson = *render_output_record(OutputMode::Ndjson, "topics.query", query.to_json(), {});
-  EXPECT_NE(ndjson.find(R"("items":[{"createdAt":null,"id":"i","matched_topics":[],"node_type":"Unknown","snippet":"","title":null,"updatedAt":null}])"),
-            std::string::npos)
+  EXPECT_NE(
+      ndjson.find(
+          R"("items":[{"createdAt":null,"id":"i","matched_topics":[],"node_type":"Unknown","snippet":"","title":null,"updatedAt":null}])"),
+      std::string::npos)
       << ndjson;
-  EXPECT_NE(ndjson.find(R"("paging":{"has_more":false,"limit":25,"offset":0,"total":0},"schema_version":1,"sort":"relevance","topics":["a"],"type":"topics.query","window":{"since":null,"until":null}})"),
-            std::string::npos)
+  EXPECT_NE(
+      ndjson.find(
+          R"("paging":{"has_more":false,"limit":25,"offset":0,"total":0},"schema_version":1,"sort":"relevance","topics":["a"],"type":"topics.query","window":{"since":null,"until":null}})"),
+      std::string::npos)
       << ndjson;
 
   TopicActivityOutput activity;
@@ -221,8 +243,9 @@ TEST(OutputRecords, AbsentAndNonFiniteFloatsAreNullAndSourcesStaySorted) {
   AskOutput ask;
   ask.sources.push_back(reply(R"({"b":{"d":1,"c":2},"a":0})"));
   ask.suggested_title = "T";
-  EXPECT_NE(written(ask.to_json()).find(R"("sources":[{"a":0,"b":{"c":2,"d":1}}],"report_ids":[],"suggested_title":"T")"),
-            std::string::npos);
+  EXPECT_NE(
+      written(ask.to_json()).find(R"("sources":[{"a":0,"b":{"c":2,"d":1}}],"report_ids":[],"suggested_title":"T")"),
+      std::string::npos);
 }
 
 TEST(OutputRecords, InvalidUtf8InARecordIsASerialisationError) {
