@@ -12,6 +12,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "json/utf8.hpp"
+
 namespace torv {
 namespace {
 
@@ -43,33 +45,9 @@ constexpr std::uint32_t field_b(std::uint64_t node) { return static_cast<std::ui
 constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Length of the valid UTF-8 sequence at `p` (lead byte 0x80 or above), or 0.
-// The same rule as the lossy decoding: no overlong forms, no surrogates,
-// nothing above U+10FFFF.
 int utf8_sequence_length(const char* p, const char* end) {
-  const auto lead = static_cast<unsigned char>(*p);
-  int need = 0;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    need = 1;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    need = 2;
-    if (lead == 0xE0) lo = 0xA0;
-    if (lead == 0xED) hi = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    need = 3;
-    if (lead == 0xF0) lo = 0x90;
-    if (lead == 0xF4) hi = 0x8F;
-  } else {
-    return 0;
-  }
-  if (end - p <= need) return 0;
-  for (int i = 1; i <= need; ++i) {
-    const auto c = static_cast<unsigned char>(p[i]);
-    if (c < lo || c > hi) return 0;
-    lo = 0x80;
-    hi = 0xBF;
-  }
-  return need + 1;
+  const int length = utf8_sequence_at(std::string_view(p, static_cast<std::size_t>(end - p)), 0);
+  return length > 0 ? length : 0;
 }
 
 // The first byte from `p` that ends a plain run inside a string: a quote, a

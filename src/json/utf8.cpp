@@ -6,8 +6,31 @@
 namespace torv {
 namespace {
 
-// Length of the valid UTF-8 sequence at `pos`, or the length of its maximal
-// invalid prefix as a negative number (at least -1).
+char32_t decode_at(std::string_view s, std::size_t pos, int len) {
+  const auto b = [&](int i) { return static_cast<char32_t>(static_cast<unsigned char>(s[pos + i])); };
+  switch (len) {
+    case 1: return b(0);
+    case 2: return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
+    case 3: return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
+    default: return ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
+  }
+}
+
+// The end of the run of ASCII bytes from `pos`, eight bytes at a time.
+std::size_t ascii_run_end(std::string_view s, std::size_t pos) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  while (s.size() - pos >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, s.data() + pos, sizeof word);
+    if (word & kHighBits) break;
+    pos += 8;
+  }
+  while (pos < s.size() && static_cast<unsigned char>(s[pos]) < 0x80) ++pos;
+  return pos;
+}
+
+}  // namespace
+
 int utf8_sequence_at(std::string_view s, std::size_t pos) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
   const unsigned char lead = byte(pos);
@@ -36,31 +59,6 @@ int utf8_sequence_at(std::string_view s, std::size_t pos) {
   }
   return need + 1;
 }
-
-char32_t decode_at(std::string_view s, std::size_t pos, int len) {
-  const auto b = [&](int i) { return static_cast<char32_t>(static_cast<unsigned char>(s[pos + i])); };
-  switch (len) {
-    case 1: return b(0);
-    case 2: return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
-    case 3: return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
-    default: return ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
-  }
-}
-
-// The end of the run of ASCII bytes from `pos`, eight bytes at a time.
-std::size_t ascii_run_end(std::string_view s, std::size_t pos) {
-  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
-  while (s.size() - pos >= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, s.data() + pos, sizeof word);
-    if (word & kHighBits) break;
-    pos += 8;
-  }
-  while (pos < s.size() && static_cast<unsigned char>(s[pos]) < 0x80) ++pos;
-  return pos;
-}
-
-}  // namespace
 
 std::optional<Utf8Char> decode_utf8_at(std::string_view text, std::size_t pos) {
   if (pos >= text.size()) return std::nullopt;

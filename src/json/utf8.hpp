@@ -11,6 +11,11 @@ namespace torv {
 
 bool is_valid_utf8(std::string_view bytes);
 
+// Length of the valid UTF-8 sequence at `pos` (1 for ASCII), or the length of
+// its maximal invalid prefix as a negative number (at least -1). No overlong
+// forms, no surrogates, nothing above U+10FFFF.
+int utf8_sequence_at(std::string_view s, std::size_t pos);
+
 // The character that starts at `pos`: its code point and length in bytes;
 // none when the bytes there are not valid UTF-8.
 struct Utf8Char {
