@@ -42,15 +42,15 @@ std::string id_path(std::string_view prefix, std::string_view id, std::string_vi
   return path;
 }
 
-Result<std::string> render_reply(const GlobalOptions& cli, OutputName name, const Json& reply) {
-  return render_assistant_value(cli.effective_output(), name.label, name.title, reply);
+Result<Output> render_reply(const GlobalOptions& cli, OutputName name, Reply reply) {
+  return render_reply_value(cli.effective_output(), name.label, name.title, std::move(reply));
 }
 
 namespace {
 
 Result<Output> render_result(const GlobalOptions& cli, OutputName name, Result<Reply> reply) {
   if (!reply) return std::unexpected(std::move(reply.error()));
-  return render_reply_value(cli.effective_output(), name.label, name.title, std::move(*reply));
+  return render_reply(cli, name, std::move(*reply));
 }
 
 // Builds the context (velt id required) and hands it to `send`; the context

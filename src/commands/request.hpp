@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "json/json.hpp"
+#include "json/reply.hpp"
 #include "output/output.hpp"
 #include "output/status.hpp"
 #include "runtime/cli_error.hpp"
@@ -53,7 +54,7 @@ inline Result<void> require(bool ok, std::string_view message) {
 // ---- request, then render with render_assistant_value in the mode computed
 // right after the reply arrived. Each builds its remote context (velt id
 // required) before anything is sent.
-Result<std::string> render_reply(const GlobalOptions& cli, OutputName name, const Json& reply);
+Result<Output> render_reply(const GlobalOptions& cli, OutputName name, Reply reply);
 Result<Output> get_and_render(const GlobalOptions& cli, OutputName name, std::string_view path,
                               const QueryPairs& pairs);
 Result<Output> post_and_render(const GlobalOptions& cli, OutputName name, std::string_view path, Json body);
