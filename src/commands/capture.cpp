@@ -86,7 +86,7 @@ Result<std::string> render_receipt(const GlobalOptions& cli, std::string_view la
   return render_capture_enqueue_value(cli.effective_output(), label, std::move(receipt), normalize_tags);
 }
 
-Result<std::string> capture_status(const GlobalOptions& cli, const StatusGetArgs& args) {
+Result<Output> capture_status(const GlobalOptions& cli, const StatusGetArgs& args) {
   return get_status_and_render(cli, "capture.status", StatusKind::Capture, id_path("/api/cli/capture/status/", args.id),
                                id_path("/v1/captures/", args.id, "/status"));
 }
@@ -131,15 +131,18 @@ Result<std::vector<std::pair<std::string, std::string>>> capture_upload_fields(
   return fields;
 }
 
-Result<std::string> run_capture(const GlobalOptions& cli, const CaptureCommands& command) {
+Result<Output> run_capture(const GlobalOptions& cli, const CaptureCommands& command) {
   using C = CaptureCommands;
-  return std::visit(
-      Overloaded{
-          [&](const C::Text& c) { return render_receipt(cli, "capture.text", send_capture_text(cli, c.args)); },
-          [&](const C::File& c) { return render_receipt(cli, "capture.file", send_capture_file(cli, c.args)); },
-          [&](const C::Status& c) { return capture_status(cli, c.args); },
-      },
-      command.choice);
+  return std::visit(Overloaded{
+                        [&](const C::Text& c) -> Result<Output> {
+                          return render_receipt(cli, "capture.text", send_capture_text(cli, c.args));
+                        },
+                        [&](const C::File& c) -> Result<Output> {
+                          return render_receipt(cli, "capture.file", send_capture_file(cli, c.args));
+                        },
+                        [&](const C::Status& c) { return capture_status(cli, c.args); },
+                    },
+                    command.choice);
 }
 
 }  // namespace torv

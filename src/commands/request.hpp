@@ -63,7 +63,7 @@ Result<Output> patch_and_render(const GlobalOptions& cli, OutputName name, std::
 // `jobs get` and `capture status`: a remote context without a velt id, a GET
 // of the primary path and, when the service answers it with 404 or 405, once
 // of the fallback path; the reply rendered as a job or capture status.
-Result<std::string> get_status_and_render(const GlobalOptions& cli, std::string_view label, StatusKind kind,
-                                          std::string_view primary_path, std::string_view fallback_path);
+Result<Output> get_status_and_render(const GlobalOptions& cli, std::string_view label, StatusKind kind,
+                                     std::string_view primary_path, std::string_view fallback_path);
 
 }  // namespace torv
