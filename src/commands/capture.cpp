@@ -21,7 +21,7 @@ namespace {
 // What a capture sent and what the service answered. The context, and for
 // a file its bytes, are released before the receipt is rendered.
 struct CaptureExchange {
-  Json reply;
+  Reply reply;
   CaptureContext sent;
 };
 
@@ -42,8 +42,8 @@ Result<CaptureExchange> send_capture_text(const GlobalOptions& cli, const Captur
   insert_optional_string(body, "instructions", args.instructions);
   insert_tags(body, tags);
 
-  auto reply = with_fallback("/api/cli/capture/text", "/v1/capture/text",
-                             [&](std::string_view path) { return post_json(*context, path, body); });
+  auto reply = with_reply_fallback("/api/cli/capture/text", "/v1/capture/text",
+                                   [&](std::string_view path) { return post_reply(*context, path, body); });
   if (!reply) return std::unexpected(reply.error());
   return CaptureExchange{std::move(*reply), CaptureContext{"text", velt_id, std::move(tags), {}, {}}};
 }
@@ -82,7 +82,8 @@ Result<CaptureExchange> send_capture_file(const GlobalOptions& cli, const Captur
 
 Result<std::string> render_receipt(const GlobalOptions& cli, std::string_view label, Result<CaptureExchange> exchange) {
   if (!exchange) return std::unexpected(exchange.error());
-  Json receipt = normalize_capture_response(std::move(exchange->reply), exchange->sent);
+  // The receipt is the client's own record: the whole reply, completed.
+  Json receipt = normalize_capture_response(exchange->reply.root().to_json(), exchange->sent);
   return render_capture_enqueue_value(cli.effective_output(), label, std::move(receipt), normalize_tags);
 }
 
