@@ -17,6 +17,7 @@
 #include "commands/payload.hpp"
 #include "fuzz_check.hpp"
 #include "json/json.hpp"
+#include "json/reply.hpp"
 #include "output/receipt.hpp"
 #include "output/records.hpp"
 #include "output/render.hpp"
@@ -49,25 +50,6 @@ void check_ndjson(const torv::Result<std::string>& rendered, std::string_view la
   const Json record = parsed_line(*rendered);
   FUZZ_CHECK(record.is_object());
   FUZZ_CHECK(record.at("type") == label);
-}
-
-const Json& member_or_null(const Json& value, const char* key) {
-  static const Json null_value;
-  if (!value.is_object()) return null_value;
-  const auto found = value.find(key);
-  return found == value.end() ? null_value : *found;
-}
-
-// The elements of the reply's `key` array, or the reply itself when it is an
-// array, so that the builders see every kind of element.
-std::vector<const Json*> elements(const Json& reply, const char* key) {
-  const Json& list = reply.is_array() ? reply : member_or_null(reply, key);
-  std::vector<const Json*> out;
-  if (list.is_array()) {
-    for (const Json& element : list) out.push_back(&element);
-  }
-  out.push_back(&reply);
-  return out;
 }
 
 void render_record(const torv::OrderedJson& record, std::string_view label) {
@@ -119,31 +101,42 @@ void check_receipt(const Json& reply) {
   }
 }
 
-void check_records(const Json& reply) {
+// The elements of the reply's `key` array, or those of the reply itself when
+// it is an array, then the reply, so that the builders see every kind of
+// element.
+std::vector<torv::ReplyValue> elements(torv::ReplyValue reply, const char* key) {
+  std::vector<torv::ReplyValue> out;
+  if (reply.is_array()) out = reply.elements();
+  else if (const auto list = reply.find(key)) out = list->elements();
+  out.push_back(reply);
+  return out;
+}
+
+void check_records(torv::ReplyValue reply) {
   torv::SearchOutput search;
   search.query = "q";
   search.top_k = 10;
   std::uint64_t rank = 0;
-  for (const Json* hit : elements(reply, "results")) search.results.push_back(torv::search_result_output(*hit, ++rank));
+  for (const auto hit : elements(reply, "results")) search.results.push_back(torv::search_result_output(hit, ++rank));
   search.result_count = search.results.size();
   render_record(search.to_json(), "search");
 
   torv::AskOutput ask;
   ask.question = "q";
-  for (const Json* source : elements(reply, "sources")) ask.sources.push_back(*source);
+  for (const auto source : elements(reply, "sources")) ask.sources.push_back(source.to_json());
   render_record(ask.to_json(), "ask");
 
   torv::TopicQueryOutput query;
   query.topics = {"t"};
   query.match = "any";
   query.sort = "recent";
-  for (const Json* item : elements(reply, "items")) query.items.push_back(torv::topic_item_output(*item));
+  for (const auto item : elements(reply, "items")) query.items.push_back(torv::topic_item_output(item));
   render_record(query.to_json(), "topics.query");
 
   torv::TopicActivityOutput activity;
   activity.match = "all";
-  for (const Json* row : elements(reply, "by_node_type")) {
-    activity.by_node_type.push_back(torv::topic_activity_row_output(*row));
+  for (const auto row : elements(reply, "by_node_type")) {
+    activity.by_node_type.push_back(torv::topic_activity_row_output(row));
   }
   render_record(activity.to_json(), "topics.activity");
 }
@@ -205,6 +198,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_generic(*reply);
   check_status(*reply);
   check_receipt(*reply);
-  check_records(*reply);
+  if (const auto parsed = torv::Reply::parse(text)) check_records(parsed->root());
   return 0;
 }

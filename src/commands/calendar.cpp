@@ -31,19 +31,19 @@ Result<Output> get_event(const GlobalOptions& cli, const StatusGetArgs& args) {
 // The document is read and parsed before the context, so a bad file is
 // reported before a missing token; the PUT is built here with the rules of
 // every JSON request. The context lives for this request only.
-Result<Json> put_events(const GlobalOptions& cli, const CalendarEventUpsertArgs& args) {
+Result<Reply> put_events(const GlobalOptions& cli, const CalendarEventUpsertArgs& args) {
   auto payload = read_upsert_payload(expand_tilde(args.file));
   if (!payload) return std::unexpected(payload.error());
   auto context = remote_context_with_timeout(cli, /*velt_required=*/true, kRequestTimeoutSeconds);
   if (!context) return std::unexpected(context.error());
   if (!payload->contains("velt_id")) (*payload)["velt_id"] = context->velt_id.value_or("");
-  return send_json_request(*context, json_request(*context, "PUT", kEventsPath, &*payload));
+  return send_reply_request(*context, json_request(*context, "PUT", kEventsPath, &*payload));
 }
 
 Result<Output> upsert_events(const GlobalOptions& cli, const CalendarEventUpsertArgs& args) {
   auto reply = put_events(cli, args);
   if (!reply) return std::unexpected(reply.error());
-  return render_reply(cli, {"calendar.events.upsert", "Events"}, *reply);
+  return render_reply(cli, {"calendar.events.upsert", "Events"}, std::move(*reply));
 }
 
 Result<Output> meeting_prep(const GlobalOptions& cli, const BriefMeetingPrepArgs& args) {

@@ -21,7 +21,7 @@ namespace {
 // What a capture sent and what the service answered. The context, and for
 // a file its bytes, are released before the receipt is rendered.
 struct CaptureExchange {
-  Json reply;
+  Reply reply;
   CaptureContext sent;
 };
 
@@ -42,8 +42,8 @@ Result<CaptureExchange> send_capture_text(const GlobalOptions& cli, const Captur
   insert_optional_string(body, "instructions", args.instructions);
   insert_tags(body, tags);
 
-  auto reply = with_fallback("/api/cli/capture/text", "/v1/capture/text",
-                             [&](std::string_view path) { return post_json(*context, path, body); });
+  auto reply = with_reply_fallback("/api/cli/capture/text", "/v1/capture/text",
+                                   [&](std::string_view path) { return post_reply(*context, path, body); });
   if (!reply) return std::unexpected(reply.error());
   return CaptureExchange{std::move(*reply), CaptureContext{"text", velt_id, std::move(tags), {}, {}}};
 }
@@ -82,11 +82,12 @@ Result<CaptureExchange> send_capture_file(const GlobalOptions& cli, const Captur
 
 Result<std::string> render_receipt(const GlobalOptions& cli, std::string_view label, Result<CaptureExchange> exchange) {
   if (!exchange) return std::unexpected(exchange.error());
-  Json receipt = normalize_capture_response(std::move(exchange->reply), exchange->sent);
+  // The receipt is the client's own record: the whole reply, completed.
+  Json receipt = normalize_capture_response(exchange->reply.root().to_json(), exchange->sent);
   return render_capture_enqueue_value(cli.effective_output(), label, std::move(receipt), normalize_tags);
 }
 
-Result<std::string> capture_status(const GlobalOptions& cli, const StatusGetArgs& args) {
+Result<Output> capture_status(const GlobalOptions& cli, const StatusGetArgs& args) {
   return get_status_and_render(cli, "capture.status", StatusKind::Capture, id_path("/api/cli/capture/status/", args.id),
                                id_path("/v1/captures/", args.id, "/status"));
 }
@@ -131,15 +132,18 @@ Result<std::vector<std::pair<std::string, std::string>>> capture_upload_fields(
   return fields;
 }
 
-Result<std::string> run_capture(const GlobalOptions& cli, const CaptureCommands& command) {
+Result<Output> run_capture(const GlobalOptions& cli, const CaptureCommands& command) {
   using C = CaptureCommands;
-  return std::visit(
-      Overloaded{
-          [&](const C::Text& c) { return render_receipt(cli, "capture.text", send_capture_text(cli, c.args)); },
-          [&](const C::File& c) { return render_receipt(cli, "capture.file", send_capture_file(cli, c.args)); },
-          [&](const C::Status& c) { return capture_status(cli, c.args); },
-      },
-      command.choice);
+  return std::visit(Overloaded{
+                        [&](const C::Text& c) -> Result<Output> {
+                          return render_receipt(cli, "capture.text", send_capture_text(cli, c.args));
+                        },
+                        [&](const C::File& c) -> Result<Output> {
+                          return render_receipt(cli, "capture.file", send_capture_file(cli, c.args));
+                        },
+                        [&](const C::Status& c) { return capture_status(cli, c.args); },
+                    },
+                    command.choice);
 }
 
 }  // namespace torv

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "output/output.hpp"
 #include "runtime/cli_error.hpp"
 
 namespace torv {
@@ -13,7 +14,7 @@ namespace torv {
 struct GlobalOptions;
 struct CaptureCommands;
 
-Result<std::string> run_capture(const GlobalOptions& cli, const CaptureCommands& command);
+Result<Output> run_capture(const GlobalOptions& cli, const CaptureCommands& command);
 
 struct CaptureFile {
   std::string bytes;

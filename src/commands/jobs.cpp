@@ -6,7 +6,7 @@
 
 namespace torv {
 
-Result<std::string> run_jobs(const GlobalOptions& cli, const JobCommands& command) {
+Result<Output> run_jobs(const GlobalOptions& cli, const JobCommands& command) {
   return std::visit(
       [&](const JobCommands::Get& get) {
         const std::string& id = get.args.id;

@@ -2,6 +2,7 @@
 // Execution of the `jobs` commands: the status of background work by id.
 #include <string>
 
+#include "output/output.hpp"
 #include "runtime/cli_error.hpp"
 
 namespace torv {
@@ -9,6 +10,6 @@ namespace torv {
 struct GlobalOptions;
 struct JobCommands;
 
-Result<std::string> run_jobs(const GlobalOptions& cli, const JobCommands& command);
+Result<Output> run_jobs(const GlobalOptions& cli, const JobCommands& command);
 
 }  // namespace torv

@@ -42,15 +42,15 @@ std::string id_path(std::string_view prefix, std::string_view id, std::string_vi
   return path;
 }
 
-Result<std::string> render_reply(const GlobalOptions& cli, OutputName name, const Json& reply) {
-  return render_assistant_value(cli.effective_output(), name.label, name.title, reply);
+Result<Output> render_reply(const GlobalOptions& cli, OutputName name, Reply reply) {
+  return render_reply_value(cli.effective_output(), name.label, name.title, std::move(reply));
 }
 
 namespace {
 
 Result<Output> render_result(const GlobalOptions& cli, OutputName name, Result<Reply> reply) {
   if (!reply) return std::unexpected(std::move(reply.error()));
-  return render_reply_value(cli.effective_output(), name.label, name.title, std::move(*reply));
+  return render_reply(cli, name, std::move(*reply));
 }
 
 // Builds the context (velt id required) and hands it to `send`; the context
@@ -64,10 +64,11 @@ Result<Reply> with_context(const GlobalOptions& cli, Send send) {
 
 // The reply of the primary path, or of the fallback path when the primary
 // one is unknown to the service.
-Result<Json> fetch_status(const GlobalOptions& cli, std::string_view primary_path, std::string_view fallback_path) {
+Result<Reply> fetch_status(const GlobalOptions& cli, std::string_view primary_path, std::string_view fallback_path) {
   auto context = remote_context_with_timeout(cli, /*velt_required=*/false, kRequestTimeoutSeconds);
   if (!context) return std::unexpected(context.error());
-  return with_fallback(primary_path, fallback_path, [&](std::string_view path) { return get_json(*context, path); });
+  return with_reply_fallback(primary_path, fallback_path,
+                             [&](std::string_view path) { return get_reply(*context, path); });
 }
 
 }  // namespace
@@ -90,11 +91,11 @@ Result<Output> patch_and_render(const GlobalOptions& cli, OutputName name, std::
                        }));
 }
 
-Result<std::string> get_status_and_render(const GlobalOptions& cli, std::string_view label, StatusKind kind,
-                                          std::string_view primary_path, std::string_view fallback_path) {
+Result<Output> get_status_and_render(const GlobalOptions& cli, std::string_view label, StatusKind kind,
+                                     std::string_view primary_path, std::string_view fallback_path) {
   auto reply = fetch_status(cli, primary_path, fallback_path);
   if (!reply) return std::unexpected(reply.error());
-  return render_status_reply(cli.effective_output(), label, kind, *reply);
+  return render_status_reply(cli.effective_output(), label, kind, std::move(*reply));
 }
 
 }  // namespace torv

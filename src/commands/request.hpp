@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "json/json.hpp"
+#include "json/reply.hpp"
 #include "output/output.hpp"
 #include "output/status.hpp"
 #include "runtime/cli_error.hpp"
@@ -53,7 +54,7 @@ inline Result<void> require(bool ok, std::string_view message) {
 // ---- request, then render with render_assistant_value in the mode computed
 // right after the reply arrived. Each builds its remote context (velt id
 // required) before anything is sent.
-Result<std::string> render_reply(const GlobalOptions& cli, OutputName name, const Json& reply);
+Result<Output> render_reply(const GlobalOptions& cli, OutputName name, Reply reply);
 Result<Output> get_and_render(const GlobalOptions& cli, OutputName name, std::string_view path,
                               const QueryPairs& pairs);
 Result<Output> post_and_render(const GlobalOptions& cli, OutputName name, std::string_view path, Json body);
@@ -62,7 +63,7 @@ Result<Output> patch_and_render(const GlobalOptions& cli, OutputName name, std::
 // `jobs get` and `capture status`: a remote context without a velt id, a GET
 // of the primary path and, when the service answers it with 404 or 405, once
 // of the fallback path; the reply rendered as a job or capture status.
-Result<std::string> get_status_and_render(const GlobalOptions& cli, std::string_view label, StatusKind kind,
-                                          std::string_view primary_path, std::string_view fallback_path);
+Result<Output> get_status_and_render(const GlobalOptions& cli, std::string_view label, StatusKind kind,
+                                     std::string_view primary_path, std::string_view fallback_path);
 
 }  // namespace torv

@@ -1,6 +1,7 @@
 #include "commands/search.hpp"
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "cli/global_options.hpp"
@@ -9,6 +10,7 @@
 #include "commands/remote_context.hpp"
 #include "commands/request.hpp"
 #include "json/json.hpp"
+#include "json/reply.hpp"
 #include "output/records.hpp"
 #include "output/render.hpp"
 #include "output/value_text.hpp"
@@ -17,27 +19,12 @@
 namespace torv {
 namespace {
 
-// The reply's member `key`, or null when the reply is no object or lacks it.
-const Json& member_or_null(const Json& reply, std::string_view key) {
-  static const Json kNull;
-  const Json* member = find_member(reply, key);
-  return member != nullptr ? *member : kNull;
-}
-
-// The elements of the reply's array member `key`; empty when it is absent or
-// not an array.
-std::vector<Json> array_member(const Json& reply, std::string_view key) {
-  const Json& member = member_or_null(reply, key);
-  if (!member.is_array()) return {};
-  return std::vector<Json>(member.begin(), member.end());
-}
-
 // One POST by the fallback rule in a context of its own (velt id required).
-Result<Json> post_with_fallback(const GlobalOptions& cli, std::string_view primary, const Json& body,
-                                std::string_view fallback, int timeout_seconds) {
+Result<Reply> post_with_fallback(const GlobalOptions& cli, std::string_view primary, const Json& body,
+                                 std::string_view fallback, int timeout_seconds) {
   auto context = remote_context_with_timeout(cli, /*velt_required=*/true, timeout_seconds);
   if (!context) return std::unexpected(std::move(context.error()));
-  return post_cli_json_with_fallback(*context, primary, body, fallback);
+  return post_cli_reply_with_fallback(*context, primary, body, fallback);
 }
 
 Json search_body(const std::string& query, std::uint64_t top_k, const SearchOutputFilters& filters) {
@@ -85,8 +72,12 @@ Result<std::string> run_search(const GlobalOptions& cli, const SearchArgs& args)
                                   kRequestTimeoutSeconds);
   if (!reply) return std::unexpected(std::move(reply.error()));
 
-  const std::vector<Json> hits = array_member(*reply, "results");
-  for (std::size_t i = 0; i < hits.size(); ++i) out.results.push_back(search_result_output(hits[i], i + 1));
+  const ReplyValue root = reply->root();
+  const std::optional<ReplyValue> hits = root.find("results");
+  if (hits && hits->is_array()) {
+    const std::vector<ReplyValue> elements = hits->elements();
+    for (std::size_t i = 0; i < elements.size(); ++i) out.results.push_back(search_result_output(elements[i], i + 1));
+  }
   out.result_count = out.results.size();
   return render_output_record(cli.effective_output(), "search.results", out.to_json(), search_lines(out));
 }
@@ -101,11 +92,13 @@ Result<std::string> run_ask(const GlobalOptions& cli, const AskArgs& args) {
 
   AskOutput out;
   out.question = question;
-  out.answer = first_scalar_string(*reply, {"answer", "text", "response"}).value_or("");
-  out.source_ids = collect_scalar_strings(member_or_null(*reply, "source_ids"));
-  out.sources = array_member(*reply, "sources");
-  out.report_ids = collect_scalar_strings(member_or_null(*reply, "report_ids"));
-  out.suggested_title = first_scalar_string(*reply, {"suggested_title"});
+  const ReplyValue root = reply->root();
+  out.answer = first_scalar_string(root, {"answer", "text", "response"}).value_or("");
+  out.source_ids = collect_scalar_strings(root.find("source_ids"));
+  if (const std::optional<ReplyValue> sources = root.find("sources"))
+    for (const ReplyValue source : sources->elements()) out.sources.push_back(source.to_json());
+  out.report_ids = collect_scalar_strings(root.find("report_ids"));
+  out.suggested_title = first_scalar_string(root, {"suggested_title"});
   return render_output_record(cli.effective_output(), "ask.answer", out.to_json(), ask_lines(out));
 }
 

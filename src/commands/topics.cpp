@@ -1,6 +1,7 @@
 #include "commands/topics.hpp"
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -44,27 +45,22 @@ Json selection_body(const TopicSelection& selection) {
 }
 
 // The context (velt id required), then one POST; no fallback path.
-Result<Json> post_topics(const GlobalOptions& cli, std::string_view path, const Json& body) {
+Result<Reply> post_topics(const GlobalOptions& cli, std::string_view path, const Json& body) {
   auto context = remote_context_with_timeout(cli, /*velt_required=*/true, kRequestTimeoutSeconds);
   if (!context) return std::unexpected(std::move(context.error()));
-  return post_json(*context, path, body);
-}
-
-const Json& member_or_null(const Json& reply, std::string_view key) {
-  static const Json kNull;
-  const Json* member = find_member(reply, key);
-  return member != nullptr ? *member : kNull;
+  return post_reply(*context, path, body);
 }
 
 // Each member of the reply's "paging" object with its own fallback.
-TopicPagingOutput paging_output(const Json& reply, const TopicQueryArgs& args, std::size_t item_count) {
-  const Json& paging = member_or_null(reply, "paging");
+TopicPagingOutput paging_output(ReplyValue reply, const TopicQueryArgs& args, std::size_t item_count) {
+  const std::optional<ReplyValue> paging = reply.find("paging");
+  const auto member = [&](std::string_view key) { return paging ? paging->find(key) : std::nullopt; };
   TopicPagingOutput out;
-  out.limit = non_negative_integer(find_member(paging, "limit")).value_or(args.limit);
-  out.offset = non_negative_integer(find_member(paging, "offset")).value_or(args.offset);
-  out.total = non_negative_integer(find_member(paging, "total")).value_or(item_count);
-  const Json* has_more = find_member(paging, "has_more");
-  out.has_more = has_more != nullptr && has_more->is_boolean() && has_more->get<bool>();
+  out.limit = non_negative_integer(member("limit")).value_or(args.limit);
+  out.offset = non_negative_integer(member("offset")).value_or(args.offset);
+  out.total = non_negative_integer(member("total")).value_or(item_count);
+  const std::optional<ReplyValue> has_more = member("has_more");
+  out.has_more = has_more && has_more->is_bool() && has_more->as_bool();
   return out;
 }
 
@@ -108,10 +104,10 @@ Result<std::string> query(const GlobalOptions& cli, const TopicQueryArgs& args) 
   out.sort = sort;
   out.window = selection->window;
   out.exclude_node_types = selection->exclude_node_types;
-  const Json& items = member_or_null(*reply, "items");
-  if (items.is_array())
-    for (const Json& item : items) out.items.push_back(topic_item_output(item));
-  out.paging = paging_output(*reply, args, out.items.size());
+  const ReplyValue root = reply->root();
+  if (const std::optional<ReplyValue> items = root.find("items"))
+    for (const ReplyValue item : items->elements()) out.items.push_back(topic_item_output(item));
+  out.paging = paging_output(root, args, out.items.size());
   return render_output_record(cli.effective_output(), "topics.query", out.to_json(), query_lines(out));
 }
 
@@ -126,10 +122,10 @@ Result<std::string> activity(const GlobalOptions& cli, const TopicActivityArgs& 
   out.match = selection->match;
   out.window = selection->window;
   out.exclude_node_types = selection->exclude_node_types;
-  out.total = non_negative_integer(find_member(*reply, "total")).value_or(0);
-  const Json& rows = member_or_null(*reply, "by_node_type");
-  if (rows.is_array())
-    for (const Json& row : rows) out.by_node_type.push_back(topic_activity_row_output(row));
+  const ReplyValue root = reply->root();
+  out.total = non_negative_integer(root.find("total")).value_or(0);
+  if (const std::optional<ReplyValue> rows = root.find("by_node_type"))
+    for (const ReplyValue row : rows->elements()) out.by_node_type.push_back(topic_activity_row_output(row));
   return render_output_record(cli.effective_output(), "topics.activity", out.to_json(), activity_lines(out));
 }
 

@@ -37,22 +37,22 @@ struct Candidate {
   std::string_view key;
 };
 
-std::optional<std::string> first_candidate_text(const Json& hit, const Json* data,
+std::optional<std::string> first_candidate_text(ReplyValue hit, std::optional<ReplyValue> data,
                                                 std::initializer_list<Candidate> candidates) {
   for (const Candidate& candidate : candidates) {
-    const Json* member = nullptr;
-    if (candidate.in == In::Hit) member = find_member(hit, candidate.key);
-    else if (data != nullptr) member = find_member(*data, candidate.key);
-    if (member == nullptr) continue;
+    std::optional<ReplyValue> member;
+    if (candidate.in == In::Hit) member = hit.find(candidate.key);
+    else if (data) member = data->find(candidate.key);
+    if (!member) continue;
     if (auto text = scalar_string(*member)) return text;
   }
   return std::nullopt;
 }
 
-std::optional<double> number_member(const Json& value, std::string_view key) {
-  const Json* member = find_member(value, key);
-  if (member == nullptr || !member->is_number()) return std::nullopt;
-  return member->get<double>();
+std::optional<double> number_member(ReplyValue value, std::string_view key) {
+  const std::optional<ReplyValue> member = value.find(key);
+  if (!member || !member->is_number()) return std::nullopt;
+  return member->as_double();
 }
 
 }  // namespace
@@ -165,8 +165,8 @@ OrderedJson TopicActivityOutput::to_json() const {
   return out;
 }
 
-SearchResultOutput search_result_output(const Json& hit, std::uint64_t rank) {
-  const Json* data = find_member(hit, "data");
+SearchResultOutput search_result_output(ReplyValue hit, std::uint64_t rank) {
+  const std::optional<ReplyValue> data = hit.find("data");
   SearchResultOutput out;
   out.rank = rank;
   out.id = first_candidate_text(hit, data,
@@ -187,11 +187,11 @@ SearchResultOutput search_result_output(const Json& hit, std::uint64_t rank) {
       {{In::Hit, "snippet"}, {In::Hit, "excerpt"}, {In::Data, "snippet"}, {In::Data, "excerpt"}, {In::Data, "text"}});
   out.score = number_member(hit, "score");
   out.distance = number_member(hit, "distance");
-  out.data = data != nullptr ? *data : Json(nullptr);
+  out.data = data ? data->to_json() : Json(nullptr);
   return out;
 }
 
-TopicItemOutput topic_item_output(const Json& item) {
+TopicItemOutput topic_item_output(ReplyValue item) {
   TopicItemOutput out;
   out.id = first_scalar_string(item, {"id"}).value_or("");
   out.node_type = first_scalar_string(item, {"node_type"}).value_or("Unknown");
@@ -199,14 +199,14 @@ TopicItemOutput topic_item_output(const Json& item) {
   out.snippet = first_scalar_string(item, {"snippet"}).value_or("");
   out.updated_at = first_scalar_string(item, {"updatedAt", "updated_at"});
   out.created_at = first_scalar_string(item, {"createdAt", "created_at"});
-  if (const Json* topics = find_member(item, "matched_topics")) out.matched_topics = collect_scalar_strings(*topics);
+  out.matched_topics = collect_scalar_strings(item.find("matched_topics"));
   return out;
 }
 
-TopicActivityRowOutput topic_activity_row_output(const Json& row) {
+TopicActivityRowOutput topic_activity_row_output(ReplyValue row) {
   TopicActivityRowOutput out;
   out.node_type = first_scalar_string(row, {"node_type"}).value_or("Unknown");
-  out.count = non_negative_integer(find_member(row, "count")).value_or(0);
+  out.count = non_negative_integer(row.find("count")).value_or(0);
   return out;
 }
 

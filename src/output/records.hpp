@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "json/json.hpp"
+#include "json/reply.hpp"
 
 namespace torv {
 
@@ -122,12 +123,12 @@ struct TopicActivityOutput {
 };
 
 // One hit of a search reply's "results" array, with its 1-based rank.
-SearchResultOutput search_result_output(const Json& hit, std::uint64_t rank);
+SearchResultOutput search_result_output(ReplyValue hit, std::uint64_t rank);
 
 // One element of a topics query reply's "items" array.
-TopicItemOutput topic_item_output(const Json& item);
+TopicItemOutput topic_item_output(ReplyValue item);
 
 // One element of a topics activity reply's "by_node_type" array.
-TopicActivityRowOutput topic_activity_row_output(const Json& row);
+TopicActivityRowOutput topic_activity_row_output(ReplyValue row);
 
 }  // namespace torv

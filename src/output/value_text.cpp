@@ -47,6 +47,42 @@ std::vector<std::string> collect_scalar_strings(const Json& items) {
   return texts;
 }
 
+std::optional<std::string> scalar_string(ReplyValue value) {
+  switch (value.kind()) {
+    case ReplyValue::Kind::Bool: return std::string(value.as_bool() ? "true" : "false");
+    case ReplyValue::Kind::Integer:
+    case ReplyValue::Kind::Float: return value.number_text();
+    case ReplyValue::Kind::String: {
+      std::string text = trimmed(value.text());
+      if (text.empty()) return std::nullopt;
+      return text;
+    }
+    default: return std::nullopt;
+  }
+}
+
+std::optional<std::string> first_scalar_string(ReplyValue value, std::initializer_list<std::string_view> keys) {
+  for (const std::string_view key : keys) {
+    const std::optional<ReplyValue> member = value.find(key);
+    if (!member) continue;
+    if (auto text = scalar_string(*member)) return text;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> collect_scalar_strings(std::optional<ReplyValue> items) {
+  std::vector<std::string> texts;
+  if (!items) return texts;
+  for (const ReplyValue item : items->elements()) {
+    if (auto text = scalar_string(item)) texts.push_back(std::move(*text));
+  }
+  return texts;
+}
+
+std::optional<std::uint64_t> non_negative_integer(std::optional<ReplyValue> value) {
+  return value ? value->as_non_negative_integer() : std::nullopt;
+}
+
 std::string title_case_ascii(std::string_view text) {
   std::string out(text);
   if (!out.empty()) out.front() = ascii_upper(out.front());

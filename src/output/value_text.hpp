@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "json/json.hpp"
+#include "json/reply.hpp"
 
 namespace torv {
 
@@ -43,6 +44,12 @@ std::string title_case_ascii(std::string_view text);
 // A count as the service sent it: a JSON integer that is not negative.
 // Floats (3.0 included), negative numbers, strings and the rest give none.
 std::optional<std::uint64_t> non_negative_integer(const Json* value);
+
+// The same rules read from a reply in place.
+std::optional<std::string> scalar_string(ReplyValue value);
+std::optional<std::string> first_scalar_string(ReplyValue value, std::initializer_list<std::string_view> keys);
+std::vector<std::string> collect_scalar_strings(std::optional<ReplyValue> items);
+std::optional<std::uint64_t> non_negative_integer(std::optional<ReplyValue> value);
 
 // The texts joined with `separator` between neighbours.
 std::string join_texts(const std::vector<std::string>& texts, std::string_view separator);

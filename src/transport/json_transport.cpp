@@ -108,6 +108,14 @@ Result<Json> send_json_request(const RemoteContext& ctx, const HttpRequest& requ
   return as_json(send_reply_request(ctx, request));
 }
 
+Result<Reply> get_reply(const RemoteContext& ctx, std::string_view path_and_query) {
+  return send_reply_request(ctx, json_request(ctx, "GET", path_and_query, nullptr));
+}
+
+Result<Reply> post_reply(const RemoteContext& ctx, std::string_view path, const Json& body) {
+  return send_reply_request(ctx, json_request(ctx, "POST", path, &body));
+}
+
 Result<Json> get_json(const RemoteContext& ctx, std::string_view path_and_query) {
   return send_json_request(ctx, json_request(ctx, "GET", path_and_query, nullptr));
 }
@@ -118,6 +126,15 @@ Result<Json> post_json(const RemoteContext& ctx, std::string_view path, const Js
 
 Result<Json> with_fallback(std::string_view primary, std::string_view fallback,
                            const std::function<Result<Json>(std::string_view path)>& send) {
+  auto first = send(primary);
+  if (first) return first;
+  const auto status = first.error().status();
+  if (status != 404 && status != 405) return first;
+  return send(fallback);
+}
+
+Result<Reply> with_reply_fallback(std::string_view primary, std::string_view fallback,
+                                  const std::function<Result<Reply>(std::string_view path)>& send) {
   auto first = send(primary);
   if (first) return first;
   const auto status = first.error().status();
@@ -155,6 +172,11 @@ Result<Json> post_assistant_json(const RemoteContext& ctx, std::string_view path
 
 Result<Json> patch_assistant_json(const RemoteContext& ctx, std::string_view path, Json body) {
   return as_json(patch_assistant_reply(ctx, path, std::move(body)));
+}
+
+Result<Reply> post_cli_reply_with_fallback(const RemoteContext& ctx, std::string_view primary, const Json& body,
+                                           std::string_view fallback) {
+  return with_reply_fallback(primary, fallback, [&](std::string_view path) { return post_reply(ctx, path, body); });
 }
 
 Result<Json> post_cli_json_with_fallback(const RemoteContext& ctx, std::string_view primary, const Json& body,

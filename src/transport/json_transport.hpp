@@ -38,6 +38,8 @@ Result<Json> send_json_request(const RemoteContext& ctx, const HttpRequest& requ
 Result<Reply> map_reply_answer(long status, std::string body);
 Result<Json> map_json_answer(long status, std::string_view body);
 
+Result<Reply> get_reply(const RemoteContext& ctx, std::string_view path_and_query);
+Result<Reply> post_reply(const RemoteContext& ctx, std::string_view path, const Json& body);
 Result<Json> get_json(const RemoteContext& ctx, std::string_view path_and_query);
 Result<Json> post_json(const RemoteContext& ctx, std::string_view path, const Json& body);
 
@@ -45,6 +47,8 @@ Result<Json> post_json(const RemoteContext& ctx, std::string_view path, const Js
 // to `fallback` and returns that result.
 Result<Json> with_fallback(std::string_view primary, std::string_view fallback,
                            const std::function<Result<Json>(std::string_view path)>& send);
+Result<Reply> with_reply_fallback(std::string_view primary, std::string_view fallback,
+                                  const std::function<Result<Reply>(std::string_view path)>& send);
 
 // GET with the query string appended only when there are pairs.
 Result<Reply> get_assistant_reply(const RemoteContext& ctx, std::string_view path, const QueryPairs& pairs);
@@ -55,6 +59,8 @@ Result<Reply> patch_assistant_reply(const RemoteContext& ctx, std::string_view p
 Result<Json> post_assistant_json(const RemoteContext& ctx, std::string_view path, Json body);
 Result<Json> patch_assistant_json(const RemoteContext& ctx, std::string_view path, Json body);
 // POST of the body unchanged to `primary`, then to `fallback` by the fallback rule.
+Result<Reply> post_cli_reply_with_fallback(const RemoteContext& ctx, std::string_view primary, const Json& body,
+                                           std::string_view fallback);
 Result<Json> post_cli_json_with_fallback(const RemoteContext& ctx, std::string_view primary, const Json& body,
                                          std::string_view fallback);
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "json/json.hpp"
+#include "json/reply.hpp"
 #include "runtime/cli_error.hpp"
 #include "transport/remote_context.hpp"
 
@@ -42,11 +43,11 @@ std::string multipart_body(const MultipartUpload& upload, std::string_view bound
 // One multipart POST to `path` with a fresh boundary; the answer is mapped as
 // every JSON answer. The file's bytes are sent where they lie, never copied
 // into the body.
-Result<Json> post_multipart(const RemoteContext& ctx, std::string_view path, const MultipartUpload& upload);
+Result<Reply> post_multipart(const RemoteContext& ctx, std::string_view path, const MultipartUpload& upload);
 
 // To "/api/cli/capture/file", and once more to "/v1/capture/file" when that
 // answers 404 or 405.
-Result<Json> post_multipart_with_fallback(const RemoteContext& ctx, const MultipartUpload& upload);
+Result<Reply> post_multipart_with_fallback(const RemoteContext& ctx, const MultipartUpload& upload);
 
 // The content type of a file: a non-blank override (trimmed), else the file's
 // signature, SVG or JSON shape, else text/plain or application/octet-stream

@@ -323,7 +323,7 @@ TEST_F(Transport, MultipartFallbackSendsTheSameUploadWithANewBoundary) {
   const MultipartUpload upload{"file", "a.txt", "text/plain", "hello", {{"title", "T"}}};
   const auto reply = post_multipart_with_fallback(make_context(plain().url), upload);
   ASSERT_TRUE(reply) << reply.error().message();
-  EXPECT_EQ(*reply, (Json{{"job_id", "J-2"}}));
+  EXPECT_EQ(reply->root().to_json(), (Json{{"job_id", "J-2"}}));
 
   const auto requests = plain().requests();
   ASSERT_EQ(requests.size(), 2u);

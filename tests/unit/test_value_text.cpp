@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "json/json.hpp"
+#include "json/reply.hpp"
 #include "output/records.hpp"
 #include "output/render.hpp"
 #include "output/value_text.hpp"
@@ -11,6 +12,8 @@ using namespace torv;
 namespace {
 
 Json reply(const char* text) { return Json::parse(text); }
+// The same text as a parsed reply, for the builders that read replies in place.
+Reply parsed(const char* text) { return *Reply::parse(text); }
 
 std::string written(const OrderedJson& record) { return write_compact(record).value(); }
 
@@ -79,7 +82,7 @@ TEST(NonNegativeInteger, OnlyIntegersAsParsed) {
 
 TEST(SearchResultOutput, FallsBackToData) {
   const SearchResultOutput out =
-      search_result_output(reply(R"({"node_id":"node-1","data":{"title":"T","text":"body"}})"), 1);
+      search_result_output(parsed(R"({"node_id":"node-1","data":{"title":"T","text":"body"}})").root(), 1);
   EXPECT_EQ(written(out.to_json()), R"({"rank":1,"id":"node-1","node_type":"Unknown","title":"T","snippet":"body",)"
                                     R"("score":null,"distance":null,"data":{"text":"body","title":"T"}})");
 }
@@ -100,7 +103,7 @@ TEST(SearchResultOutput, CandidateRules) {
       {R"("just a string")", std::nullopt, "Unknown", std::nullopt, std::nullopt},
   };
   for (const Case& c : cases) {
-    const SearchResultOutput out = search_result_output(reply(c.hit), 4);
+    const SearchResultOutput out = search_result_output(parsed(c.hit).root(), 4);
     EXPECT_EQ(out.rank, 4u) << c.hit;
     EXPECT_EQ(out.id, c.id) << c.hit;
     EXPECT_EQ(out.node_type, c.node_type) << c.hit;
@@ -111,32 +114,33 @@ TEST(SearchResultOutput, CandidateRules) {
 
 TEST(SearchResultOutput, ScoresKeepFloatFormAndDataIsCopiedWhole) {
   const SearchResultOutput out =
-      search_result_output(reply(R"({"score":1,"distance":-2,"data":[1,{"b":1,"a":2}]})"), 1);
+      search_result_output(parsed(R"({"score":1,"distance":-2,"data":[1,{"b":1,"a":2}]})").root(), 1);
   const std::string text = written(out.to_json());
   EXPECT_NE(text.find(R"("score":1.0,"distance":-2.0,"data":[1,{"a":2,"b":1}])"), std::string::npos) << text;
 
-  EXPECT_EQ(search_result_output(reply(R"({"score":"0.9","distance":true})"), 1).score, std::nullopt);
-  EXPECT_EQ(search_result_output(reply(R"({"score":0.25})"), 1).score, 0.25);
-  EXPECT_EQ(search_result_output(reply(R"({"score":null,"data":{"score":1}})"), 1).score, std::nullopt);
-  EXPECT_TRUE(search_result_output(reply("{}"), 1).data.is_null());
-  EXPECT_TRUE(search_result_output(reply(R"({"data":null})"), 1).data.is_null());
+  EXPECT_EQ(search_result_output(parsed(R"({"score":"0.9","distance":true})").root(), 1).score, std::nullopt);
+  EXPECT_EQ(search_result_output(parsed(R"({"score":0.25})").root(), 1).score, 0.25);
+  EXPECT_EQ(search_result_output(parsed(R"({"score":null,"data":{"score":1}})").root(), 1).score, std::nullopt);
+  EXPECT_TRUE(search_result_output(parsed("{}").root(), 1).data.is_null());
+  EXPECT_TRUE(search_result_output(parsed(R"({"data":null})").root(), 1).data.is_null());
 }
 
 TEST(TopicItemOutput, EmptyItemAndFallbacks) {
   EXPECT_EQ(
-      written(topic_item_output(reply("{}")).to_json()),
+      written(topic_item_output(parsed("{}").root()).to_json()),
       R"({"id":"","node_type":"Unknown","title":null,"snippet":"","updatedAt":null,"createdAt":null,"matched_topics":[]})");
   EXPECT_EQ(
-      written(topic_item_output(reply("[1]")).to_json()),
+      written(topic_item_output(parsed("[1]").root()).to_json()),
       R"({"id":"","node_type":"Unknown","title":null,"snippet":"","updatedAt":null,"createdAt":null,"matched_topics":[]})");
 
   const TopicItemOutput item =
-      topic_item_output(reply(R"({"id":5,"node_type":"Task","title":" T ","snippet":"s","updated_at":"2024-01-02",)"
-                              R"("createdAt":"","created_at":"2024-01-01","matched_topics":["a"," ",2,null]})"));
+      topic_item_output(parsed(R"({"id":5,"node_type":"Task","title":" T ","snippet":"s","updated_at":"2024-01-02",)"
+                               R"("createdAt":"","created_at":"2024-01-01","matched_topics":["a"," ",2,null]})")
+                            .root());
   EXPECT_EQ(written(item.to_json()),
             R"({"id":"5","node_type":"Task","title":"T","snippet":"s","updatedAt":"2024-01-02",)"
             R"("createdAt":"2024-01-01","matched_topics":["a","2"]})");
-  EXPECT_TRUE(topic_item_output(reply(R"({"matched_topics":"a"})")).matched_topics.empty());
+  EXPECT_TRUE(topic_item_output(parsed(R"({"matched_topics":"a"})").root()).matched_topics.empty());
 }
 
 TEST(TopicActivityRowOutput, CountOnlyFromNonNegativeIntegers) {
@@ -157,7 +161,7 @@ TEST(TopicActivityRowOutput, CountOnlyFromNonNegativeIntegers) {
       {R"(7)", "Unknown", 0},
   };
   for (const Case& c : cases) {
-    const TopicActivityRowOutput row = topic_activity_row_output(reply(c.row));
+    const TopicActivityRowOutput row = topic_activity_row_output(parsed(c.row).root());
     EXPECT_EQ(row.node_type, c.node_type) << c.row;
     EXPECT_EQ(row.count, c.count) << c.row;
   }
@@ -185,7 +189,7 @@ TEST(OutputRecords, WrittenAndValueForms) {
       R"({"schema_version":1,"query":"budget","top_k":10,"filters":{"labels":[],"date_from":null,"date_to":null},"result_count":0,"results":[]})"
       "\n");
   search.results.push_back(
-      search_result_output(reply(R"({"id":"h","score":1,"data":{"z":1,"a":[{"y":2,"x":3}]}})"), 1));
+      search_result_output(parsed(R"({"id":"h","score":1,"data":{"z":1,"a":[{"y":2,"x":3}]}})").root(), 1));
   search.result_count = 1;
   EXPECT_EQ(
       *render_output_record(OutputMode::Ndjson, "search.results", search.to_json(), {}),
@@ -205,7 +209,7 @@ TEST(OutputRecords, WrittenAndValueForms) {
             R"("window":{"since":null,"until":null},"exclude_node_types":[],"items":[],)"
             R"("paging":{"limit":25,"offset":0,"total":0,"has_more":false}})"
             "\n");
-  query.items.push_back(topic_item_output(reply(R"({"id":"i"})")));
+  query.items.push_back(topic_item_output(parsed(R"({"id":"i"})").root()));
   const std::string ndjson = *render_output_record(OutputMode::Ndjson, "topics.query", query.to_json(), {});
   EXPECT_NE(
       ndjson.find(
@@ -223,7 +227,7 @@ TEST(OutputRecords, WrittenAndValueForms) {
   activity.match = "all";
   activity.window.since = "2024";
   activity.total = 3;
-  activity.by_node_type.push_back(topic_activity_row_output(reply(R"({"node_type":"Task","count":3})")));
+  activity.by_node_type.push_back(topic_activity_row_output(parsed(R"({"node_type":"Task","count":3})").root()));
   EXPECT_EQ(*render_output_record(OutputMode::Json, "topics.activity", activity.to_json(), {}),
             R"({"schema_version":1,"topics":["a","b"],"match":"all","window":{"since":"2024","until":null},)"
             R"("exclude_node_types":[],"total":3,"by_node_type":[{"node_type":"Task","count":3}]})"
