@@ -35,9 +35,8 @@ void check_error_object(const torv::cli::ParseError& error, OutputMode mode) {
   const std::string message = torv::strip_ansi_codes(torv::trim_unicode(torv::lossy_utf8(error.text)));
   FUZZ_CHECK(torv::is_valid_utf8(message));
   const auto rendered = torv::CliError::usage(message).render(mode);
-  FUZZ_CHECK(rendered.has_value());
-  FUZZ_CHECK(rendered->ends_with('\n'));
-  const auto parsed = torv::parse_json_limited(*rendered);
+  FUZZ_CHECK(rendered.ends_with('\n'));
+  const auto parsed = torv::parse_json_limited(rendered);
   FUZZ_CHECK(parsed && parsed->is_object());
   FUZZ_CHECK(parsed->at("error") == message);
 }

@@ -93,7 +93,7 @@ void check_printable(const torv::CliError& error) {
   FUZZ_CHECK(torv::is_valid_utf8(error.message()));
   FUZZ_CHECK(error.message().find(kSecretMarker) == std::string::npos);
   const auto rendered = error.render(torv::OutputMode::Json);
-  FUZZ_CHECK(rendered.has_value() && rendered->ends_with('\n'));
+  FUZZ_CHECK(rendered.ends_with('\n'));
 }
 
 // A run that reached the remote context (the document was taken) or stopped

@@ -1,23 +1,24 @@
 // Fuzz target: service replies. Any bytes go through the transport's answer
 // mapping under several statuses (lossy UTF-8 decoding, the depth-limited
 // parser, the error message taken from the body) and the error object of
-// what it refuses, and through the parsed reply the commands render, which
-// must give the generic value's bytes in every mode; a value that
-// parses goes through every renderer in all three modes: the generic one and
-// the ndjson rule, the status renderer for jobs and captures, capture
-// receipts, and the search, ask and topics output records built from it with
-// the item builders. Every rendering must succeed and end with a line end;
-// json mode must give back the reply itself.
+// what it refuses. nlohmann's reader and the client's compact writer serve as
+// an independent oracle: the mapping accepts what the oracle accepts (a text
+// with a NUL byte excepted, which a reply refuses), and json and ndjson mode
+// write the oracle's bytes. An accepted reply then goes through every
+// renderer in all three modes: the generic one, the status renderer for jobs
+// and captures, capture receipts, and the search, ask and topics output
+// records with the item builders. Every rendering must end with a line end
+// and be valid UTF-8; machine modes must give one JSON value per line.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "commands/payload.hpp"
 #include "fuzz_check.hpp"
 #include "json/json.hpp"
 #include "json/reply.hpp"
+#include "json/writer.hpp"
 #include "output/receipt.hpp"
 #include "output/records.hpp"
 #include "output/render.hpp"
@@ -28,14 +29,19 @@
 namespace {
 
 using torv::Json;
+using torv::JsonWriter;
 using torv::OutputMode;
+using torv::ReplyValue;
+using torv::SharedReply;
 
 constexpr OutputMode kModes[] = {OutputMode::Human, OutputMode::Json, OutputMode::Ndjson};
 
-void check_text(const torv::Result<std::string>& rendered) {
+std::string check_text(const torv::Result<torv::Output>& rendered) {
   FUZZ_CHECK(rendered.has_value());
-  FUZZ_CHECK(rendered->ends_with('\n'));
-  FUZZ_CHECK(torv::is_valid_utf8(*rendered));
+  std::string text = rendered->text();
+  FUZZ_CHECK(text.ends_with('\n'));
+  FUZZ_CHECK(torv::is_valid_utf8(text));
+  return text;
 }
 
 // The output line parsed back (one value per line in json and ndjson).
@@ -45,137 +51,139 @@ Json parsed_line(const std::string& line) {
   return std::move(*value);
 }
 
-void check_ndjson(const torv::Result<std::string>& rendered, std::string_view label) {
-  check_text(rendered);
-  const Json record = parsed_line(*rendered);
+void check_ndjson(const std::string& text, std::string_view label) {
+  const Json record = parsed_line(text);
   FUZZ_CHECK(record.is_object());
   FUZZ_CHECK(record.at("type") == label);
 }
 
-void render_record(const torv::OrderedJson& record, std::string_view label) {
-  const std::vector<std::string> lines{"Result ready."};
+// The oracle's compact text, and its ndjson rule.
+std::string oracle_json(const Json& value) {
+  auto text = torv::write_compact(value);
+  FUZZ_CHECK(text.has_value());
+  return *text;
+}
+
+std::string oracle_ndjson(std::string_view label, const Json& value) {
+  if (!value.is_object()) return "{\"payload\":" + oracle_json(value) + ",\"type\":" + oracle_json(Json(label)) + "}";
+  Json copy = value;
+  copy["type"] = label;
+  return oracle_json(copy);
+}
+
+// A value the client writes itself, in every mode.
+void check_written(std::string_view label, const SharedReply& reply, const torv::Output::ValueWrite& write) {
+  const auto lines = [] { return std::vector<std::string>{"Result ready."}; };
   for (const OutputMode mode : kModes) {
-    const auto rendered = torv::render_output_record(mode, label, record, lines);
-    if (mode == OutputMode::Ndjson) check_ndjson(rendered, label);
-    else check_text(rendered);
+    const std::string text = check_text(torv::render_written_value(mode, label, reply, write, lines));
+    if (mode == OutputMode::Ndjson) check_ndjson(text, label);
+    else if (mode == OutputMode::Json) (void)parsed_line(text);
   }
 }
 
-void check_generic(const Json& reply) {
+void check_generic(const SharedReply& reply, const Json& oracle) {
   for (const OutputMode mode : kModes) {
-    const auto rendered = torv::render_assistant_value(mode, "tasks.list", "Tasks", reply);
-    if (mode == OutputMode::Ndjson) {
-      check_ndjson(rendered, "tasks.list");
-    } else {
-      check_text(rendered);
-      if (mode == OutputMode::Json) FUZZ_CHECK(parsed_line(*rendered) == reply);
-    }
+    const std::string text = check_text(torv::render_reply_value(mode, "tasks.list", "Tasks", reply));
+    if (mode == OutputMode::Json) FUZZ_CHECK(text == oracle_json(oracle) + "\n");
+    if (mode == OutputMode::Ndjson) FUZZ_CHECK(text == oracle_ndjson("tasks.list", oracle) + "\n");
   }
-  check_ndjson(torv::ndjson_record("type", reply), "type");
+  // A label that is itself "type" replaces the reply's own.
+  const std::string typed = check_text(torv::render_reply_value(OutputMode::Ndjson, "type", "T", reply));
+  FUZZ_CHECK(typed == oracle_ndjson("type", oracle) + "\n");
 }
 
-void check_status(const Json& reply) {
+void check_status(const SharedReply& reply) {
   for (const auto kind : {torv::StatusKind::Job, torv::StatusKind::Capture}) {
     for (const OutputMode mode : kModes) {
-      const auto rendered = torv::render_status_reply(mode, "jobs.get", kind, reply);
-      if (mode == OutputMode::Ndjson) check_ndjson(rendered, "jobs.get");
-      else check_text(rendered);
+      const std::string text = check_text(torv::render_status_reply(mode, "jobs.get", kind, reply));
+      if (mode == OutputMode::Ndjson) check_ndjson(text, "jobs.get");
     }
   }
 }
 
-void check_receipt(const Json& reply) {
+void check_receipt(const SharedReply& reply, const Json& oracle) {
   const torv::CaptureContext contexts[] = {
       {"text", "velt-1", {"a", "b"}, std::nullopt, std::nullopt},
       {"file", "velt-1", {}, std::string("a.pdf"), std::string("application/pdf")},
   };
   for (const auto& context : contexts) {
-    const Json receipt = torv::normalize_capture_response(reply, context);
-    FUZZ_CHECK(reply.is_object() || receipt == reply);
     const std::string label = "capture." + context.kind;
     for (const OutputMode mode : kModes) {
-      const auto rendered = torv::render_capture_enqueue_value(mode, label, receipt, torv::normalize_tags);
-      if (mode == OutputMode::Ndjson) check_ndjson(rendered, label);
-      else check_text(rendered);
+      auto receipt = torv::normalize_capture_response(reply->root(), context);
+      const std::string text = check_text(torv::render_capture_enqueue_value(mode, label, reply, std::move(receipt)));
+      if (mode == OutputMode::Ndjson) check_ndjson(text, label);
+      if (mode != OutputMode::Json) continue;
+      // The receipt is written sorted at every depth; a reply that is not an
+      // object is written unchanged.
+      const Json written = parsed_line(text);
+      FUZZ_CHECK(text == oracle_json(written) + "\n");
+      FUZZ_CHECK(oracle.is_object() || written == oracle);
     }
   }
 }
 
-// The elements of the reply's `key` array, or those of the reply itself when
-// it is an array, then the reply, so that the builders see every kind of
-// element.
-std::vector<torv::ReplyValue> elements(torv::ReplyValue reply, const char* key) {
-  std::vector<torv::ReplyValue> out;
-  if (reply.is_array()) out = reply.elements();
-  else if (const auto list = reply.find(key)) out = list->elements();
-  out.push_back(reply);
-  return out;
+// The reply's `key` array, or the reply itself when it is an array.
+std::optional<ReplyValue> list_of(ReplyValue root, const char* key) {
+  if (root.is_array()) return root;
+  return root.find(key);
 }
 
-void check_records(torv::ReplyValue reply) {
+void check_records(const SharedReply& reply) {
+  const ReplyValue root = reply->root();
+
   torv::SearchOutput search;
   search.query = "q";
   search.top_k = 10;
-  std::uint64_t rank = 0;
-  for (const auto hit : elements(reply, "results")) search.results.push_back(torv::search_result_output(hit, ++rank));
-  search.result_count = search.results.size();
-  render_record(search.to_json(), "search");
+  search.hits = list_of(root, "results");
+  check_written("search", reply, [search](JsonWriter& w) { search.write(w); });
 
   torv::AskOutput ask;
   ask.question = "q";
-  for (const auto source : elements(reply, "sources")) ask.sources.push_back(source.to_json());
-  render_record(ask.to_json(), "ask");
+  ask.sources = list_of(root, "sources");
+  ask.source_ids = torv::ReplyTexts(root.find("source_ids"), torv::TextRule::Scalar);
+  check_written("ask", reply, [ask](JsonWriter& w) { ask.write(w); });
 
   torv::TopicQueryOutput query;
   query.topics = {"t"};
   query.match = "any";
   query.sort = "recent";
-  for (const auto item : elements(reply, "items")) query.items.push_back(torv::topic_item_output(item));
-  render_record(query.to_json(), "topics.query");
+  query.items = list_of(root, "items");
+  check_written("topics.query", reply, [query](JsonWriter& w) { query.write(w); });
 
   torv::TopicActivityOutput activity;
   activity.match = "all";
-  for (const auto row : elements(reply, "by_node_type")) {
-    activity.by_node_type.push_back(torv::topic_activity_row_output(row));
-  }
-  render_record(activity.to_json(), "topics.activity");
+  activity.by_node_type = list_of(root, "by_node_type");
+  check_written("topics.activity", reply, [activity](JsonWriter& w) { activity.write(w); });
+
+  // The item builders on the reply itself, so that they see every kind of value.
+  check_written("item", reply, [root](JsonWriter& w) {
+    w.object({
+        {"hit", [root](JsonWriter& w) { torv::search_result_output(root, 1).write(w); }},
+        {"item", [root](JsonWriter& w) { torv::topic_item_output(root).write(w); }},
+        {"row", [root](JsonWriter& w) { torv::topic_activity_row_output(root).write(w); }},
+    });
+  });
 }
 
-// The reply path the commands use: the same body mapped to a parsed reply
-// renders byte for byte what the generic value renders, in every mode.
-void check_reply_path(std::string_view body, const std::optional<Json>& parsed) {
-  for (const OutputMode mode : kModes) {
-    auto mapped = torv::map_reply_answer(200, std::string(body));
-    FUZZ_CHECK(mapped.has_value() == parsed.has_value());
-    if (!mapped) return;
-    const auto expected = torv::render_assistant_value(mode, "tasks.list", "Tasks", *parsed);
-    const auto rendered = torv::render_reply_value(mode, "tasks.list", "Tasks", std::move(*mapped));
-    FUZZ_CHECK(expected.has_value() && rendered.has_value());
-    FUZZ_CHECK(rendered->text() == *expected);
-  }
-}
-
-// The answer mapping of the transport: a success with JSON gives the value;
+// The answer mapping of the transport: a success with JSON gives the reply;
 // anything else an error that the process entry can always print.
-void check_answer_mapping(std::string_view body, const std::optional<Json>& parsed) {
+void check_answer_mapping(std::string_view bytes, const std::optional<Json>& oracle) {
   for (const long status : {200L, 404L, 500L}) {
-    const auto mapped = torv::map_json_answer(status, body);
+    const auto mapped = torv::map_reply_answer(status, std::string(bytes));
     const bool success = status >= 200 && status < 300;
-    FUZZ_CHECK(mapped.has_value() == (success && parsed.has_value()));
-    if (mapped) {
-      FUZZ_CHECK(*mapped == *parsed);
-      continue;
-    }
+    FUZZ_CHECK(mapped.has_value() == (success && oracle.has_value()));
+    if (mapped) continue;
     const torv::CliError& error = mapped.error();
     FUZZ_CHECK(error.status() == static_cast<std::uint16_t>(status));
     FUZZ_CHECK(error.exit_code() == (status == 404 ? 5 : 1));
-    FUZZ_CHECK(error.details().has_value() == (!success && parsed.has_value()));
-    FUZZ_CHECK(!error.details() || *error.details() == *parsed);
+    FUZZ_CHECK((error.details() != nullptr) == (!success && oracle.has_value()));
     FUZZ_CHECK(torv::is_valid_utf8(error.message()));
     for (const OutputMode mode : {OutputMode::Json, OutputMode::Ndjson}) {
-      const auto rendered = error.render(mode);
-      FUZZ_CHECK(rendered.has_value());
-      FUZZ_CHECK(parsed_line(*rendered).at("error") == error.message());
+      const std::string rendered = error.render(mode);
+      FUZZ_CHECK(rendered.ends_with('\n'));
+      const Json object = parsed_line(rendered);
+      FUZZ_CHECK(object.at("error") == error.message());
+      if (oracle && !success) FUZZ_CHECK(object.at("details") == *oracle);
     }
   }
 }
@@ -190,14 +198,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   (void)torv::json_nesting_depth(text);
   (void)torv::parse_json_limited(bytes);
-  const auto reply = torv::parse_json_limited(text);
-  check_answer_mapping(bytes, reply);
-  check_reply_path(bytes, reply);
-  if (!reply) return 0;
+  // nlohmann's reader stops at a NUL byte; a reply refuses any.
+  const bool has_nul = text.find('\0') != std::string::npos;
+  const auto oracle = has_nul ? std::nullopt : torv::parse_json_limited(text);
+  FUZZ_CHECK(!has_nul || !torv::Reply::parse(text).has_value());
+  check_answer_mapping(bytes, oracle);
 
-  check_generic(*reply);
-  check_status(*reply);
-  check_receipt(*reply);
-  if (const auto parsed = torv::Reply::parse(text)) check_records(parsed->root());
+  auto mapped = torv::map_reply_answer(200, std::string(bytes));
+  if (!mapped) return 0;
+  const SharedReply reply = std::move(*mapped);
+  check_generic(reply, *oracle);
+  check_status(reply);
+  check_receipt(reply, *oracle);
+  check_records(reply);
   return 0;
 }

@@ -21,13 +21,10 @@ using torv::OutputMode;
 
 using torv::write_all;
 
-// Prints a machine error object on standard output, or the JSON writer's
-// error text on standard error when the object cannot be written.
-void print_error_object(const torv::CliError& error, OutputMode mode) {
-  auto rendered = error.render(mode);
-  if (rendered) write_all(STDOUT_FILENO, *rendered);
-  else write_all(STDERR_FILENO, rendered.error() + "\n");
-}
+bool write_to_stdout(std::string_view block) { return write_all(STDOUT_FILENO, block).has_value(); }
+
+// Prints a machine error object on standard output, in blocks.
+void print_error_object(const torv::CliError& error, OutputMode mode) { error.write_object(mode, write_to_stdout); }
 
 [[noreturn]] void handle_parse_error(const torv::cli::ParseError& error, const std::vector<std::string>& raw_args) {
   const bool agent = torv::agent_mode_enabled();
@@ -64,10 +61,11 @@ int parse_run_and_print(const std::vector<std::string>& raw_args) {
   // JSON, where they are escaped already.
   // A reply in json or ndjson mode is written in blocks as it is produced.
   if (result) {
-    const bool written =
-        mode == OutputMode::Human
-            ? write_all(STDOUT_FILENO, torv::escape_terminal_controls(result->text())).has_value()
-            : result->write([](std::string_view block) { return write_all(STDOUT_FILENO, block).has_value(); });
+    bool written = false;
+    if (mode != OutputMode::Human) written = result->write(write_to_stdout);
+    else if (const std::string* text = result->as_text())
+      written = write_to_stdout(torv::escape_terminal_controls(*text));
+    else written = write_to_stdout(torv::escape_terminal_controls(result->text()));
     return written ? torv::exit_status::kSuccess : torv::exit_status::kFailure;
   }
   const torv::CliError& error = result.error();

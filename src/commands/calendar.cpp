@@ -31,13 +31,13 @@ Result<Output> get_event(const GlobalOptions& cli, const StatusGetArgs& args) {
 // The document is read and parsed before the context, so a bad file is
 // reported before a missing token; the PUT is built here with the rules of
 // every JSON request. The context lives for this request only.
-Result<Reply> put_events(const GlobalOptions& cli, const CalendarEventUpsertArgs& args) {
+Result<SharedReply> put_events(const GlobalOptions& cli, const CalendarEventUpsertArgs& args) {
   auto payload = read_upsert_payload(expand_tilde(args.file));
   if (!payload) return std::unexpected(payload.error());
-  auto context = remote_context_with_timeout(cli, /*velt_required=*/true, kRequestTimeoutSeconds);
-  if (!context) return std::unexpected(context.error());
-  if (!payload->contains("velt_id")) (*payload)["velt_id"] = context->velt_id.value_or("");
-  return send_reply_request(*context, json_request(*context, "PUT", kEventsPath, &*payload));
+  return with_remote_context(cli, kVeltRequest, [&](const RemoteContext& context) {
+    if (!payload->contains("velt_id")) (*payload)["velt_id"] = context.velt_id.value_or("");
+    return send_reply_request(context, json_request(context, "PUT", kEventsPath, &*payload));
+  });
 }
 
 Result<Output> upsert_events(const GlobalOptions& cli, const CalendarEventUpsertArgs& args) {

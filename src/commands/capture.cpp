@@ -21,31 +21,36 @@ namespace {
 // What a capture sent and what the service answered. The context, and for
 // a file its bytes, are released before the receipt is rendered.
 struct CaptureExchange {
-  Reply reply;
+  SharedReply reply;
   CaptureContext sent;
 };
+
+constexpr std::string_view kTextPath = "/api/cli/capture/text";
+constexpr std::string_view kTextFallbackPath = "/v1/capture/text";
+constexpr std::string_view kFilePath = "/api/cli/capture/file";
+constexpr std::string_view kFileFallbackPath = "/v1/capture/file";
 
 // The context comes first: without a token or a velt id the text is not
 // looked at.
 Result<CaptureExchange> send_capture_text(const GlobalOptions& cli, const CaptureTextArgs& args) {
-  auto context = remote_context_with_timeout(cli, /*velt_required=*/true, kRequestTimeoutSeconds);
-  if (!context) return std::unexpected(context.error());
-  const std::string text = joined_words(args.text);
-  if (auto ok = require(!text.empty(), "capture text requires non-empty text."); !ok)
-    return std::unexpected(ok.error());
+  return with_remote_context(cli, kVeltRequest, [&](const RemoteContext& context) -> Result<CaptureExchange> {
+    const std::string text = joined_words(args.text);
+    if (auto ok = require(!text.empty(), "capture text requires non-empty text."); !ok)
+      return std::unexpected(ok.error());
 
-  const std::string velt_id = context->velt_id.value_or("");
-  std::vector<std::string> tags = normalize_tags(args.tags);
-  Json body = Json::object();
-  body["text"] = text;
-  body["velt_id"] = velt_id;
-  insert_optional_string(body, "instructions", args.instructions);
-  insert_tags(body, tags);
+    const std::string velt_id = context.velt_id.value_or("");
+    std::vector<std::string> tags = normalize_tags(args.tags);
+    Json body = Json::object();
+    body["text"] = text;
+    body["velt_id"] = velt_id;
+    insert_optional_string(body, "instructions", args.instructions);
+    insert_tags(body, tags);
 
-  auto reply = with_reply_fallback("/api/cli/capture/text", "/v1/capture/text",
-                                   [&](std::string_view path) { return post_reply(*context, path, body); });
-  if (!reply) return std::unexpected(reply.error());
-  return CaptureExchange{std::move(*reply), CaptureContext{"text", velt_id, std::move(tags), {}, {}}};
+    auto reply = with_reply_fallback(kTextPath, kTextFallbackPath,
+                                     [&](std::string_view path) { return post_reply(context, path, body); });
+    if (!reply) return std::unexpected(reply.error());
+    return CaptureExchange{std::move(*reply), CaptureContext{"text", velt_id, std::move(tags), {}, {}}};
+  });
 }
 
 // The type is written into a header line of the file part: a line end or
@@ -57,34 +62,35 @@ Result<void> check_mime_type(const std::optional<std::string>& mime_type) {
 
 Result<CaptureExchange> send_capture_file(const GlobalOptions& cli, const CaptureFileArgs& args) {
   if (auto ok = check_mime_type(args.mime_type); !ok) return std::unexpected(ok.error());
-  auto context = remote_context_with_timeout(cli, /*velt_required=*/true, kRequestTimeoutSeconds);
-  if (!context) return std::unexpected(context.error());
-  const std::string path = expand_tilde(args.path);
-  auto file = read_capture_file(path);
-  if (!file) return std::unexpected(file.error());
+  return with_remote_context(cli, kVeltRequest, [&](const RemoteContext& context) -> Result<CaptureExchange> {
+    const std::string path = expand_tilde(args.path);
+    auto file = read_capture_file(path);
+    if (!file) return std::unexpected(file.error());
 
-  std::vector<std::string> tags = normalize_tags(args.tags);
-  MultipartUpload upload;
-  upload.field_name = "file";
-  upload.file_name = file->file_name;
-  upload.content_type = detect_mime_type(path, args.mime_type, file->bytes);
-  auto fields = capture_upload_fields(args.instructions, tags);
-  if (!fields) return std::unexpected(fields.error());
-  upload.fields = std::move(*fields);
-  upload.bytes = std::move(file->bytes);
+    std::vector<std::string> tags = normalize_tags(args.tags);
+    MultipartUpload upload;
+    upload.field_name = "file";
+    upload.file_name = file->file_name;
+    upload.content_type = detect_mime_type(path, args.mime_type, file->bytes);
+    auto fields = capture_upload_fields(args.instructions, tags);
+    if (!fields) return std::unexpected(fields.error());
+    upload.fields = std::move(*fields);
+    upload.bytes = std::move(file->bytes);
 
-  auto reply = post_multipart_with_fallback(*context, upload);
-  if (!reply) return std::unexpected(reply.error());
-  return CaptureExchange{std::move(*reply),
-                         CaptureContext{"file", context->velt_id.value_or(""), std::move(tags),
-                                        std::move(upload.file_name), std::move(upload.content_type)}};
+    auto reply = with_reply_fallback(kFilePath, kFileFallbackPath,
+                                     [&](std::string_view path) { return post_multipart(context, path, upload); });
+    if (!reply) return std::unexpected(reply.error());
+    return CaptureExchange{std::move(*reply),
+                           CaptureContext{"file", context.velt_id.value_or(""), std::move(tags),
+                                          std::move(upload.file_name), std::move(upload.content_type)}};
+  });
 }
 
-Result<std::string> render_receipt(const GlobalOptions& cli, std::string_view label, Result<CaptureExchange> exchange) {
+Result<Output> render_receipt(const GlobalOptions& cli, std::string_view label, Result<CaptureExchange> exchange) {
   if (!exchange) return std::unexpected(exchange.error());
   // The receipt is the client's own record: the whole reply, completed.
-  Json receipt = normalize_capture_response(exchange->reply.root().to_json(), exchange->sent);
-  return render_capture_enqueue_value(cli.effective_output(), label, std::move(receipt), normalize_tags);
+  CaptureReceipt receipt = normalize_capture_response(exchange->reply->root(), exchange->sent);
+  return render_capture_enqueue_value(cli.effective_output(), label, std::move(exchange->reply), std::move(receipt));
 }
 
 Result<Output> capture_status(const GlobalOptions& cli, const StatusGetArgs& args) {

@@ -3,30 +3,11 @@
 #include <set>
 #include <utility>
 
+#include "runtime/tags.hpp"
 #include "runtime/text.hpp"
-#include "runtime/unicode_lower.hpp"
 
 namespace torv {
 namespace {
-
-// Calls `use` with every piece of every value split at ",".
-template <class Use>
-void for_each_comma_piece(const std::vector<std::string>& values, Use use) {
-  for (const std::string& value : values) {
-    std::string_view rest = value;
-    for (;;) {
-      const auto comma = rest.find(',');
-      use(rest.substr(0, comma));
-      if (comma == std::string_view::npos) break;
-      rest.remove_prefix(comma + 1);
-    }
-  }
-}
-
-std::string_view without_leading_hashes(std::string_view text) {
-  const auto first = text.find_first_not_of('#');
-  return first == std::string_view::npos ? std::string_view() : text.substr(first);
-}
 
 struct ReferenceMessages {
   const char* no_colon;
@@ -65,17 +46,6 @@ std::vector<std::string> collect_repeated_values(const std::vector<std::string>&
     const std::string_view value = trim_unicode(piece);
     if (value.empty() || !seen.emplace(value).second) return;
     result.emplace_back(value);
-  });
-  return result;
-}
-
-std::vector<std::string> normalize_tags(const std::vector<std::string>& values) {
-  std::vector<std::string> result;
-  std::set<std::string> seen_lower;
-  for_each_comma_piece(values, [&](std::string_view piece) {
-    const std::string_view tag = trim_unicode(without_leading_hashes(trim_unicode(piece)));
-    if (tag.empty() || !seen_lower.insert(unicode_lower(tag)).second) return;
-    result.emplace_back(tag);
   });
   return result;
 }

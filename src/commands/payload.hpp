@@ -11,6 +11,7 @@
 #include "cli/shared_args.hpp"
 #include "json/json.hpp"
 #include "runtime/cli_error.hpp"
+#include "runtime/tags.hpp"  // normalize_tags, for the families that send tags
 
 namespace torv {
 
@@ -20,10 +21,6 @@ std::string joined_words(const std::vector<std::string>& words);
 // Every value split at ",", pieces trimmed, empty ones and exact repeats
 // dropped; order of first appearance.
 std::vector<std::string> collect_repeated_values(const std::vector<std::string>& values);
-
-// Like collect_repeated_values, with leading "#" removed and repeats found by
-// their lower-case form; the first form of each tag is kept.
-std::vector<std::string> normalize_tags(const std::vector<std::string>& values);
 
 // The trimmed text, or none when absent or blank.
 std::optional<std::string> non_empty_string(const std::optional<std::string>& value);

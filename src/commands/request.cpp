@@ -42,52 +42,45 @@ std::string id_path(std::string_view prefix, std::string_view id, std::string_vi
   return path;
 }
 
-Result<Output> render_reply(const GlobalOptions& cli, OutputName name, Reply reply) {
+Result<Output> render_reply(const GlobalOptions& cli, OutputName name, SharedReply reply) {
   return render_reply_value(cli.effective_output(), name.label, name.title, std::move(reply));
 }
 
 namespace {
 
-Result<Output> render_result(const GlobalOptions& cli, OutputName name, Result<Reply> reply) {
+Result<Output> render_result(const GlobalOptions& cli, OutputName name, Result<SharedReply> reply) {
   if (!reply) return std::unexpected(std::move(reply.error()));
   return render_reply(cli, name, std::move(*reply));
 }
 
-// Builds the context (velt id required) and hands it to `send`; the context
-// lives for this request only.
-template <class Send>
-Result<Reply> with_context(const GlobalOptions& cli, Send send) {
-  auto context = remote_context_with_timeout(cli, /*velt_required=*/true, kRequestTimeoutSeconds);
-  if (!context) return std::unexpected(context.error());
-  return send(*context);
-}
-
 // The reply of the primary path, or of the fallback path when the primary
 // one is unknown to the service.
-Result<Reply> fetch_status(const GlobalOptions& cli, std::string_view primary_path, std::string_view fallback_path) {
-  auto context = remote_context_with_timeout(cli, /*velt_required=*/false, kRequestTimeoutSeconds);
-  if (!context) return std::unexpected(context.error());
-  return with_reply_fallback(primary_path, fallback_path,
-                             [&](std::string_view path) { return get_reply(*context, path); });
+Result<SharedReply> fetch_status(const GlobalOptions& cli, std::string_view primary_path,
+                                 std::string_view fallback_path) {
+  return with_remote_context(cli, kStatusRequest, [&](const RemoteContext& context) {
+    return with_reply_fallback(primary_path, fallback_path,
+                               [&](std::string_view path) { return get_reply(context, path); });
+  });
 }
 
 }  // namespace
 
 Result<Output> get_and_render(const GlobalOptions& cli, OutputName name, std::string_view path,
                               const QueryPairs& pairs) {
-  return render_result(
-      cli, name, with_context(cli, [&](const RemoteContext& ctx) { return get_assistant_reply(ctx, path, pairs); }));
+  return render_result(cli, name, with_remote_context(cli, kVeltRequest, [&](const RemoteContext& ctx) {
+                         return get_assistant_json(ctx, path, pairs);
+                       }));
 }
 
 Result<Output> post_and_render(const GlobalOptions& cli, OutputName name, std::string_view path, Json body) {
-  return render_result(cli, name, with_context(cli, [&](const RemoteContext& ctx) {
-                         return post_assistant_reply(ctx, path, std::move(body));
+  return render_result(cli, name, with_remote_context(cli, kVeltRequest, [&](const RemoteContext& ctx) {
+                         return post_assistant_json(ctx, path, std::move(body));
                        }));
 }
 
 Result<Output> patch_and_render(const GlobalOptions& cli, OutputName name, std::string_view path, Json body) {
-  return render_result(cli, name, with_context(cli, [&](const RemoteContext& ctx) {
-                         return patch_assistant_reply(ctx, path, std::move(body));
+  return render_result(cli, name, with_remote_context(cli, kVeltRequest, [&](const RemoteContext& ctx) {
+                         return patch_assistant_json(ctx, path, std::move(body));
                        }));
 }
 

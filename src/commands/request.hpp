@@ -51,10 +51,10 @@ inline Result<void> require(bool ok, std::string_view message) {
   return std::unexpected(CliError::usage(std::string(message)));
 }
 
-// ---- request, then render with render_assistant_value in the mode computed
+// ---- request, then render with render_reply_value in the mode computed
 // right after the reply arrived. Each builds its remote context (velt id
 // required) before anything is sent.
-Result<Output> render_reply(const GlobalOptions& cli, OutputName name, Reply reply);
+Result<Output> render_reply(const GlobalOptions& cli, OutputName name, SharedReply reply);
 Result<Output> get_and_render(const GlobalOptions& cli, OutputName name, std::string_view path,
                               const QueryPairs& pairs);
 Result<Output> post_and_render(const GlobalOptions& cli, OutputName name, std::string_view path, Json body);

@@ -19,12 +19,12 @@
 namespace torv {
 namespace {
 
-// One POST by the fallback rule in a context of its own (velt id required).
-Result<Reply> post_with_fallback(const GlobalOptions& cli, std::string_view primary, const Json& body,
-                                 std::string_view fallback, int timeout_seconds) {
-  auto context = remote_context_with_timeout(cli, /*velt_required=*/true, timeout_seconds);
-  if (!context) return std::unexpected(std::move(context.error()));
-  return post_cli_reply_with_fallback(*context, primary, body, fallback);
+// One POST by the fallback rule in a context of its own.
+Result<SharedReply> post_with_fallback(const GlobalOptions& cli, ContextRule rule, std::string_view primary,
+                                       const Json& body, std::string_view fallback) {
+  return with_remote_context(cli, rule, [&](const RemoteContext& context) {
+    return post_cli_json_with_fallback(context, primary, body, fallback);
+  });
 }
 
 Json search_body(const std::string& query, std::uint64_t top_k, const SearchOutputFilters& filters) {
@@ -37,11 +37,14 @@ Json search_body(const std::string& query, std::uint64_t top_k, const SearchOutp
   return body;
 }
 
+// The count, the filters and the first hits, each made only to be shown.
 std::vector<std::string> search_lines(const SearchOutput& out) {
-  std::vector<std::string> lines = {std::to_string(out.result_count) + " result(s) for \"" + out.query + "\""};
+  std::vector<std::string> lines = {std::to_string(out.result_count()) + " result(s) for \"" + out.query + "\""};
   if (!out.filters.labels.empty()) lines.push_back("Filters: " + join_texts(out.filters.labels, ", "));
-  for (std::size_t i = 0; i < out.results.size() && i < kHumanListLimit; ++i) {
-    const SearchResultOutput& hit = out.results[i];
+  std::uint64_t rank = 0;
+  for (const ReplyValue element : elements_of(out.hits)) {
+    if (rank == kHumanListLimit) break;
+    const SearchResultOutput hit = search_result_output(element, ++rank);
     const std::string name = hit.title ? *hit.title : hit.snippet ? *hit.snippet : "(untitled)";
     lines.push_back(std::to_string(hit.rank) + ". [" + hit.node_type + "] " + name);
   }
@@ -50,13 +53,14 @@ std::vector<std::string> search_lines(const SearchOutput& out) {
 
 std::vector<std::string> ask_lines(const AskOutput& out) {
   std::vector<std::string> lines = {out.answer.empty() ? "No answer returned." : out.answer};
-  if (!out.source_ids.empty()) lines.push_back("Sources: " + join_texts(out.source_ids, ", "));
+  std::string sources = "Sources: " + out.source_ids.joined(", ");
+  if (!out.source_ids.empty()) lines.push_back(std::move(sources));
   return lines;
 }
 
 }  // namespace
 
-Result<std::string> run_search(const GlobalOptions& cli, const SearchArgs& args) {
+Result<Output> run_search(const GlobalOptions& cli, const SearchArgs& args) {
   if (auto ok = require(args.top_k != 0, "--top-k must be at least 1."); !ok) return std::unexpected(ok.error());
   const std::string query = joined_words(args.query);
   if (auto ok = require(!query.empty(), "Search query cannot be empty."); !ok) return std::unexpected(ok.error());
@@ -68,38 +72,35 @@ Result<std::string> run_search(const GlobalOptions& cli, const SearchArgs& args)
   out.filters.date_from = non_empty_string(args.date_from);
   out.filters.date_to = non_empty_string(args.date_to);
 
-  auto reply = post_with_fallback(cli, "/api/cli/search", search_body(query, args.top_k, out.filters), "/v1/search",
-                                  kRequestTimeoutSeconds);
+  auto reply = post_with_fallback(cli, kVeltRequest, "/api/cli/search", search_body(query, args.top_k, out.filters),
+                                  "/v1/search");
   if (!reply) return std::unexpected(std::move(reply.error()));
 
-  const ReplyValue root = reply->root();
-  const std::optional<ReplyValue> hits = root.find("results");
-  if (hits && hits->is_array()) {
-    const std::vector<ReplyValue> elements = hits->elements();
-    for (std::size_t i = 0; i < elements.size(); ++i) out.results.push_back(search_result_output(elements[i], i + 1));
-  }
-  out.result_count = out.results.size();
-  return render_output_record(cli.effective_output(), "search.results", out.to_json(), search_lines(out));
+  out.hits = (*reply)->root().find("results");
+  return render_written_value(
+      cli.effective_output(), "search.results", std::move(*reply), [out](JsonWriter& w) { out.write(w); },
+      [&out] { return search_lines(out); });
 }
 
-Result<std::string> run_ask(const GlobalOptions& cli, const AskArgs& args) {
+Result<Output> run_ask(const GlobalOptions& cli, const AskArgs& args) {
   const std::string question = joined_words(args.question);
   if (auto ok = require(!question.empty(), "Question cannot be empty."); !ok) return std::unexpected(ok.error());
 
   const Json body = {{"question", question}, {"stream", false}};
-  auto reply = post_with_fallback(cli, "/api/cli/ask", body, "/v1/ask", kAskTimeoutSeconds);
+  auto reply = post_with_fallback(cli, kAskRequest, "/api/cli/ask", body, "/v1/ask");
   if (!reply) return std::unexpected(std::move(reply.error()));
 
   AskOutput out;
   out.question = question;
-  const ReplyValue root = reply->root();
+  const ReplyValue root = (*reply)->root();
   out.answer = first_scalar_string(root, {"answer", "text", "response"}).value_or("");
-  out.source_ids = collect_scalar_strings(root.find("source_ids"));
-  if (const std::optional<ReplyValue> sources = root.find("sources"))
-    for (const ReplyValue source : sources->elements()) out.sources.push_back(source.to_json());
-  out.report_ids = collect_scalar_strings(root.find("report_ids"));
+  out.source_ids = ReplyTexts(root.find("source_ids"), TextRule::Scalar);
+  out.sources = root.find("sources");
+  out.report_ids = ReplyTexts(root.find("report_ids"), TextRule::Scalar);
   out.suggested_title = first_scalar_string(root, {"suggested_title"});
-  return render_output_record(cli.effective_output(), "ask.answer", out.to_json(), ask_lines(out));
+  return render_written_value(
+      cli.effective_output(), "ask.answer", std::move(*reply), [out](JsonWriter& w) { out.write(w); },
+      [&out] { return ask_lines(out); });
 }
 
 }  // namespace torv

@@ -4,6 +4,7 @@
 // output record of its own and renders that record.
 #include <string>
 
+#include "output/output.hpp"
 #include "runtime/cli_error.hpp"
 
 namespace torv {
@@ -12,7 +13,7 @@ struct GlobalOptions;
 struct SearchArgs;
 struct AskArgs;
 
-Result<std::string> run_search(const GlobalOptions& cli, const SearchArgs& args);
-Result<std::string> run_ask(const GlobalOptions& cli, const AskArgs& args);
+Result<Output> run_search(const GlobalOptions& cli, const SearchArgs& args);
+Result<Output> run_ask(const GlobalOptions& cli, const AskArgs& args);
 
 }  // namespace torv

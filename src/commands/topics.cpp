@@ -44,11 +44,10 @@ Json selection_body(const TopicSelection& selection) {
   return body;
 }
 
-// The context (velt id required), then one POST; no fallback path.
-Result<Reply> post_topics(const GlobalOptions& cli, std::string_view path, const Json& body) {
-  auto context = remote_context_with_timeout(cli, /*velt_required=*/true, kRequestTimeoutSeconds);
-  if (!context) return std::unexpected(std::move(context.error()));
-  return post_reply(*context, path, body);
+// The context, then one POST; no fallback path.
+Result<SharedReply> post_topics(const GlobalOptions& cli, std::string_view path, const Json& body) {
+  return with_remote_context(cli, kVeltRequest,
+                             [&](const RemoteContext& context) { return post_reply(context, path, body); });
 }
 
 // Each member of the reply's "paging" object with its own fallback.
@@ -66,10 +65,13 @@ TopicPagingOutput paging_output(ReplyValue reply, const TopicQueryArgs& args, st
 
 std::vector<std::string> query_lines(const TopicQueryOutput& out) {
   std::vector<std::string> lines = {"Topic query: " + std::to_string(out.paging.total) + " match(es)"};
-  for (std::size_t i = 0; i < out.items.size() && i < kHumanListLimit; ++i) {
-    const TopicItemOutput& item = out.items[i];
-    std::string line = std::to_string(i + 1) + ". [" + item.node_type + "] " + item.title.value_or(item.snippet);
-    if (!item.matched_topics.empty()) line += " (topics: " + join_texts(item.matched_topics, ", ") + ")";
+  std::size_t shown = 0;
+  for (const ReplyValue element : elements_of(out.items)) {
+    if (shown == kHumanListLimit) break;
+    const TopicItemOutput item = topic_item_output(element);
+    std::string line = std::to_string(++shown) + ". [" + item.node_type + "] " + item.title.value_or(item.snippet);
+    const std::string topics = item.matched_topics.joined(", ");
+    if (!topics.empty()) line += " (topics: " + topics + ")";
     lines.push_back(std::move(line));
   }
   lines.push_back("Paging: offset=" + std::to_string(out.paging.offset) + " limit=" + std::to_string(out.paging.limit) +
@@ -79,11 +81,14 @@ std::vector<std::string> query_lines(const TopicQueryOutput& out) {
 
 std::vector<std::string> activity_lines(const TopicActivityOutput& out) {
   std::vector<std::string> lines = {"Topic activity total: " + std::to_string(out.total)};
-  for (const auto& row : out.by_node_type) lines.push_back("- " + row.node_type + ": " + std::to_string(row.count));
+  for (const ReplyValue element : elements_of(out.by_node_type)) {
+    const TopicActivityRowOutput row = topic_activity_row_output(element);
+    lines.push_back("- " + row.node_type + ": " + std::to_string(row.count));
+  }
   return lines;
 }
 
-Result<std::string> query(const GlobalOptions& cli, const TopicQueryArgs& args) {
+Result<Output> query(const GlobalOptions& cli, const TopicQueryArgs& args) {
   if (auto ok = require(args.limit != 0, "--limit must be at least 1."); !ok) return std::unexpected(ok.error());
   auto selection = topic_selection(args.common);
   if (!selection) return std::unexpected(std::move(selection.error()));
@@ -104,14 +109,16 @@ Result<std::string> query(const GlobalOptions& cli, const TopicQueryArgs& args) 
   out.sort = sort;
   out.window = selection->window;
   out.exclude_node_types = selection->exclude_node_types;
-  const ReplyValue root = reply->root();
-  if (const std::optional<ReplyValue> items = root.find("items"))
-    for (const ReplyValue item : items->elements()) out.items.push_back(topic_item_output(item));
-  out.paging = paging_output(root, args, out.items.size());
-  return render_output_record(cli.effective_output(), "topics.query", out.to_json(), query_lines(out));
+  const ReplyValue root = (*reply)->root();
+  out.items = root.find("items");
+  const std::size_t item_count = out.items && out.items->is_array() ? out.items->raw_size() : 0;
+  out.paging = paging_output(root, args, item_count);
+  return render_written_value(
+      cli.effective_output(), "topics.query", std::move(*reply), [out](JsonWriter& w) { out.write(w); },
+      [&out] { return query_lines(out); });
 }
 
-Result<std::string> activity(const GlobalOptions& cli, const TopicActivityArgs& args) {
+Result<Output> activity(const GlobalOptions& cli, const TopicActivityArgs& args) {
   auto selection = topic_selection(args.common);
   if (!selection) return std::unexpected(std::move(selection.error()));
   auto reply = post_topics(cli, "/api/topics/activity", selection_body(*selection));
@@ -122,11 +129,12 @@ Result<std::string> activity(const GlobalOptions& cli, const TopicActivityArgs& 
   out.match = selection->match;
   out.window = selection->window;
   out.exclude_node_types = selection->exclude_node_types;
-  const ReplyValue root = reply->root();
+  const ReplyValue root = (*reply)->root();
   out.total = non_negative_integer(root.find("total")).value_or(0);
-  if (const std::optional<ReplyValue> rows = root.find("by_node_type"))
-    for (const ReplyValue row : rows->elements()) out.by_node_type.push_back(topic_activity_row_output(row));
-  return render_output_record(cli.effective_output(), "topics.activity", out.to_json(), activity_lines(out));
+  out.by_node_type = root.find("by_node_type");
+  return render_written_value(
+      cli.effective_output(), "topics.activity", std::move(*reply), [out](JsonWriter& w) { out.write(w); },
+      [&out] { return activity_lines(out); });
 }
 
 }  // namespace
@@ -143,7 +151,7 @@ std::optional<Json> topic_window_payload(const TopicWindowOutput& window) {
   return payload;
 }
 
-Result<std::string> run_topics(const GlobalOptions& cli, const TopicCommands& command) {
+Result<Output> run_topics(const GlobalOptions& cli, const TopicCommands& command) {
   using T = TopicCommands;
   return std::visit(Overloaded{
                         [&](const T::Query& c) { return query(cli, c.args); },

@@ -8,6 +8,7 @@
 #include "cli/shared_args.hpp"
 #include "json/json.hpp"
 #include "output/records.hpp"
+#include "output/output.hpp"
 #include "runtime/cli_error.hpp"
 
 namespace torv {
@@ -15,7 +16,7 @@ namespace torv {
 struct GlobalOptions;
 struct TopicCommands;
 
-Result<std::string> run_topics(const GlobalOptions& cli, const TopicCommands& command);
+Result<Output> run_topics(const GlobalOptions& cli, const TopicCommands& command);
 
 // The --since and --until values trimmed; absent when not given or blank.
 TopicWindowOutput topic_window(const TopicCommonArgs& common);

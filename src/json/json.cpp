@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "json/utf8.hpp"
+#include "json/writer.hpp"
 
 namespace torv {
 namespace {
@@ -110,32 +111,10 @@ std::expected<std::string, std::string> write_pretty(const OrderedJson& value) {
 
 std::expected<std::string, std::string> quote_json_string(std::string_view text) {
   if (!is_valid_utf8(text)) return std::unexpected(std::string("invalid UTF-8 in a string value"));
-  static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
   out.reserve(text.size() + 2);
   out += '"';
-  // Runs that need no escape are appended whole.
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
-    out.append(text, run, i - run);
-    run = i + 1;
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        out += "\\u00";
-        out += kHex[c >> 4];
-        out += kHex[c & 0xF];
-    }
-  }
-  out.append(text, run);
+  put_escaped_json(text, [&out](std::string_view run) { out.append(run); });
   out += '"';
   return out;
 }

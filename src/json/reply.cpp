@@ -6,13 +6,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
+#include <new>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include "json/utf8.hpp"
+#include "json/writer.hpp"
 
 namespace torv {
 namespace {
@@ -143,14 +144,16 @@ class ReplyParser {
     if (!reserve(reply_.body_.size() / 4 + 16)) return false;
     if (!value(0)) return false;
     skip_white_space();
-    // Like the generic reader, a NUL byte after the value ends the text.
-    return p_ == end_ || *p_ == '\0';
+    // Anything after the value, a NUL byte included, makes the text not JSON.
+    return p_ == end_;
   }
 
  private:
+  // Running out of memory is not a reason to call the text not JSON: it is
+  // reported as what it is.
   bool reserve(std::size_t capacity) {
     void* grown = std::realloc(reply_.nodes_.get(), capacity * sizeof(std::uint64_t));
-    if (grown == nullptr) return false;
+    if (grown == nullptr) throw std::bad_alloc();
     (void)reply_.nodes_.release();
     reply_.nodes_.reset(static_cast<std::uint64_t*>(grown));
     capacity_ = capacity;
@@ -409,6 +412,14 @@ std::uint32_t ReplyValue::next() const {
   }
 }
 
+std::uint32_t ReplyValue::end_index() const { return field_b(node()); }
+
+std::optional<std::string_view> ReplyValue::quoted_raw_string() const {
+  const std::uint64_t n = node();
+  if (tag_of(n) != kRawString) return std::nullopt;
+  return std::string_view(reply_->body_).substr(field_a(n) - 1, field_b(n) + 2);
+}
+
 ReplyValue::Kind ReplyValue::kind() const {
   switch (tag_of(node())) {
     case kNull: return Kind::Null;
@@ -432,8 +443,7 @@ std::string_view ReplyValue::text() const {
 
 std::optional<std::uint64_t> ReplyValue::as_non_negative_integer() const {
   if (tag_of(node()) != kInteger) return std::nullopt;
-  const std::string_view digits = text();
-  if (digits == "-0") return 0;
+  const std::string_view digits = integer_text(text());
   std::uint64_t value = 0;
   if (digits.front() == '-') return std::nullopt;
   std::from_chars(digits.data(), digits.data() + digits.size(), value);
@@ -460,8 +470,7 @@ double ReplyValue::as_double() const {
 
 std::string ReplyValue::number_text() const {
   if (tag_of(node()) == kFloat) return format_json_double(as_double());
-  const std::string_view digits = text();
-  return digits == "-0" ? std::string("0") : std::string(digits);
+  return std::string(integer_text(text()));
 }
 
 std::size_t ReplyValue::raw_size() const {
@@ -481,22 +490,16 @@ std::optional<ReplyValue> ReplyValue::find(std::string_view key) const {
   return found;
 }
 
-std::vector<ReplyValue> ReplyValue::elements() const {
-  std::vector<ReplyValue> out;
-  if (!is_array()) return out;
-  out.reserve(raw_size());
-  const std::uint32_t end = field_b(node());
-  for (std::uint32_t i = index_ + 1; i < end; i = out.back().next()) out.push_back(ReplyValue(reply_, i));
-  return out;
+ReplyElements ReplyValue::elements() const {
+  if (!is_array()) return {};
+  return ReplyElements(reply_, index_ + 1, field_b(node()));
 }
+
+// ---- writing
 
 namespace {
 
-struct Member {
-  std::string_view key;
-  std::uint32_t key_index;
-  std::uint32_t value_index;
-};
+using Member = ReplyWriter::Member;
 
 // Sorts the members by key bytes and keeps the last of each key, unless they
 // already run in strictly ascending order (the common case).
@@ -518,233 +521,67 @@ void order_members(std::vector<Member>& members) {
   members.resize(kept);
 }
 
+std::string_view slice(std::string_view body, std::uint64_t n) { return body.substr(field_a(n), field_b(n)); }
+
 }  // namespace
 
-std::vector<std::pair<std::string_view, ReplyValue>> ReplyValue::members() const {
-  std::vector<std::pair<std::string_view, ReplyValue>> out;
-  if (!is_object()) return out;
-  std::vector<Member> members;
-  members.reserve(raw_size());
-  const std::uint32_t end = field_b(node());
-  for (std::uint32_t i = index_ + 1; i < end;) {
-    members.push_back({ReplyValue(reply_, i).text(), i, i + 1});
-    i = ReplyValue(reply_, i + 1).next();
+void ReplyWriter::ordered_members(ReplyValue object, std::vector<Member>& members) {
+  members.clear();
+  if (!object.is_object()) return;
+  const std::uint32_t end = field_b(object.node());
+  for (std::uint32_t i = object.index_ + 1; i < end;) {
+    members.push_back({ReplyValue(object.reply_, i).text(), i});
+    i = ReplyValue(object.reply_, i + 1).next();
   }
   order_members(members);
-  out.reserve(members.size());
-  for (const Member& m : members) out.emplace_back(m.key, ReplyValue(reply_, m.value_index));
-  return out;
 }
 
-Json ReplyValue::to_json() const {
-  switch (kind()) {
-    case Kind::Null: return nullptr;
-    case Kind::Bool: return as_bool();
-    case Kind::Integer: {
-      const std::string_view digits = text();
-      if (digits.front() != '-') return *as_non_negative_integer();
-      std::int64_t value = 0;  // "-0" stays 0
-      std::from_chars(digits.data(), digits.data() + digits.size(), value);
-      return value;
-    }
-    case Kind::Float: return as_double();
-    case Kind::String: return std::string(text());
-    case Kind::Array: {
-      Json out = Json::array();
-      for (const ReplyValue element : elements()) out.push_back(element.to_json());
-      return out;
-    }
-    case Kind::Object: break;
-  }
-  Json out = Json::object();
-  for (const auto& [key, member] : members()) out[std::string(key)] = member.to_json();
-  return out;
-}
-
-// ---- writing
-
-// The buffer is left uninitialised: a small output touches only the pages it
-// uses.
-BlockWriter::BlockWriter(TextSink sink)
-    : sink_(std::move(sink)), buffer_(std::make_unique_for_overwrite<char[]>(kBlockSize)) {}
-
-void BlockWriter::put(std::string_view text) {
-  if (text.size() <= kBlockSize - used_) {
-    std::memcpy(buffer_.get() + used_, text.data(), text.size());
-    used_ += text.size();
-    return;
-  }
-  flush();
-  if (text.size() < kBlockSize) {
-    std::memcpy(buffer_.get(), text.data(), text.size());
-    used_ = text.size();
-  } else if (ok_) {
-    ok_ = sink_(text);
+void ReplyWriter::value_node(const Reply& reply, std::uint32_t index, std::size_t depth) {
+  const std::uint64_t n = reply.nodes_[index];
+  switch (tag_of(n)) {
+    case kNull: out_.put("null"); return;
+    case kFalse: out_.put("false"); return;
+    case kTrue: out_.put("true"); return;
+    case kInteger: out_.put(integer_text(slice(reply.body_, n))); return;
+    case kFloat: out_.put(ReplyValue(&reply, index).number_text()); return;
+    case kRawString: out_.put(std::string_view(reply.body_).substr(field_a(n) - 1, field_b(n) + 2)); return;
+    case kEscapedString: escaped(slice(reply.body_, n)); return;
+    case kArray: array(reply, index, n, depth); return;
+    default: object(reply, index, depth); return;
   }
 }
 
-void BlockWriter::flush() {
-  if (used_ > 0 && ok_) ok_ = sink_(std::string_view(buffer_.get(), used_));
-  used_ = 0;
+void ReplyWriter::escaped(std::string_view text) {
+  out_.put('"');
+  put_escaped_json(text, [this](std::string_view run) { out_.put(run); });
+  out_.put('"');
 }
 
-bool BlockWriter::finish() {
-  flush();
-  return ok_;
+void ReplyWriter::array(const Reply& reply, std::uint32_t index, std::uint64_t n, std::size_t depth) {
+  out_.put('[');
+  const std::uint32_t end = field_b(n);
+  for (std::uint32_t i = index + 1; i < end;) {
+    if (i != index + 1) out_.put(',');
+    value_node(reply, i, depth + 1);
+    i = ReplyValue(&reply, i).next();
+  }
+  out_.put(']');
 }
 
-class ReplyWriter {
- public:
-  ReplyWriter(const Reply& reply, BlockWriter& out) : reply_(reply), out_(out) {}
-
-  void value(std::uint32_t index, std::size_t depth) {
-    const std::uint64_t n = reply_.nodes_[index];
-    switch (tag_of(n)) {
-      case kNull: out_.put("null"); return;
-      case kFalse: out_.put("false"); return;
-      case kTrue: out_.put("true"); return;
-      case kInteger: {
-        const std::string_view digits = slice(n);
-        out_.put(digits == "-0" ? std::string_view("0") : digits);
-        return;
-      }
-      case kFloat: out_.put(ReplyValue(&reply_, index).number_text()); return;
-      case kRawString: out_.put(std::string_view(reply_.body_).substr(field_a(n) - 1, field_b(n) + 2)); return;
-      case kEscapedString: escaped(slice(n)); return;
-      case kArray: array(index, n, depth); return;
-      default: object(index, n, depth); return;
-    }
+void ReplyWriter::object(const Reply& reply, std::uint32_t index, std::size_t depth) {
+  if (scratch_.size() <= depth) scratch_.resize(depth + 1);
+  std::vector<Member>& members = scratch_[depth];
+  ordered_members(ReplyValue(&reply, index), members);
+  out_.put('{');
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    if (i > 0) out_.put(',');
+    value_node(reply, members[i].key_index, depth + 1);
+    out_.put(':');
+    value_node(reply, members[i].key_index + 1, depth + 1);
   }
-
-  // A string with the writer's escapes, runs without any copied whole.
-  void escaped(std::string_view text) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    out_.put('"');
-    std::size_t run = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      const auto c = static_cast<unsigned char>(text[i]);
-      if (c >= 0x20 && c != '"' && c != '\\') continue;
-      out_.put(text.substr(run, i - run));
-      run = i + 1;
-      switch (c) {
-        case '"': out_.put("\\\""); break;
-        case '\\': out_.put("\\\\"); break;
-        case '\b': out_.put("\\b"); break;
-        case '\f': out_.put("\\f"); break;
-        case '\n': out_.put("\\n"); break;
-        case '\r': out_.put("\\r"); break;
-        case '\t': out_.put("\\t"); break;
-        default: {
-          const char code[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
-          out_.put(std::string_view(code, sizeof code));
-        }
-      }
-    }
-    out_.put(text.substr(run));
-    out_.put('"');
-  }
-
-  void key(const Member& member) { value(member.key_index, 0); }
-
-  // The members of the object at `index` in writing order, in a buffer kept
-  // per depth so that nested objects reuse their storage.
-  std::vector<Member>& ordered_members(std::uint32_t index, std::uint64_t n, std::size_t depth) {
-    if (scratch_.size() <= depth) scratch_.resize(depth + 1);
-    std::vector<Member>& members = scratch_[depth];
-    members.clear();
-    const std::uint32_t end = field_b(n);
-    for (std::uint32_t i = index + 1; i < end;) {
-      members.push_back({slice(reply_.nodes_[i]), i, i + 1});
-      i = ReplyValue(&reply_, i + 1).next();
-    }
-    order_members(members);
-    return members;
-  }
-
- private:
-  std::string_view slice(std::uint64_t n) const {
-    return std::string_view(reply_.body_).substr(field_a(n), field_b(n));
-  }
-
-  void array(std::uint32_t index, std::uint64_t n, std::size_t depth) {
-    out_.put('[');
-    const std::uint32_t end = field_b(n);
-    for (std::uint32_t i = index + 1; i < end;) {
-      if (i != index + 1) out_.put(',');
-      value(i, depth + 1);
-      i = ReplyValue(&reply_, i).next();
-    }
-    out_.put(']');
-  }
-
-  void object(std::uint32_t index, std::uint64_t n, std::size_t depth) {
-    const std::vector<Member>& members = ordered_members(index, n, depth);
-    out_.put('{');
-    for (std::size_t i = 0; i < members.size(); ++i) {
-      if (i > 0) out_.put(',');
-      key(members[i]);
-      out_.put(':');
-      value(members[i].value_index, depth + 1);
-    }
-    out_.put('}');
-  }
-
-  const Reply& reply_;
-  BlockWriter& out_;
-  // A deque: growing it for a deeper object keeps the outer buffers in place.
-  std::deque<std::vector<Member>> scratch_;
-};
-
-void write_reply(ReplyValue value, BlockWriter& out) { ReplyWriter(*value.reply_, out).value(value.index_, 0); }
-
-void write_ndjson_reply(std::string_view label, ReplyValue value, BlockWriter& out) {
-  ReplyWriter writer(*value.reply_, out);
-  const auto put_type = [&] {
-    out.put("\"type\":");
-    writer.escaped(label);
-  };
-  if (!value.is_object()) {
-    out.put("{\"payload\":");
-    writer.value(value.index_, 0);
-    out.put(',');
-    put_type();
-    out.put("}\n");
-    return;
-  }
-  const std::vector<Member>& members = writer.ordered_members(value.index_, value.node(), 0);
-  out.put('{');
-  bool type_written = false;
-  bool first = true;
-  for (const Member& member : members) {
-    if (!type_written && member.key >= "type") {
-      if (!first) out.put(',');
-      put_type();
-      type_written = true;
-      first = false;
-      if (member.key == "type") continue;  // the value's own "type" is replaced
-    }
-    if (!first) out.put(',');
-    first = false;
-    writer.key(member);
-    out.put(':');
-    writer.value(member.value_index, 1);
-  }
-  if (!type_written) {
-    if (!first) out.put(',');
-    put_type();
-  }
-  out.put("}\n");
+  out_.put('}');
 }
 
-std::string reply_text(ReplyValue value) {
-  std::string text;
-  BlockWriter out([&](std::string_view block) {
-    text.append(block);
-    return true;
-  });
-  write_reply(value, out);
-  out.finish();
-  return text;
-}
+std::string_view integer_text(std::string_view digits) { return digits == "-0" ? std::string_view("0") : digits; }
 
 }  // namespace torv

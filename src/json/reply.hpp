@@ -14,7 +14,8 @@
 // ones as floats, shortest round-trip floats, the writer's string escapes.
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <deque>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +28,9 @@
 namespace torv {
 
 class Reply;
+class JsonWriter;
+class ReplyElements;
+class ReplyWriter;
 class BlockWriter;
 
 // One node of a reply. Valid while its reply lives.
@@ -58,32 +62,68 @@ class ReplyValue {
   // The member `key` of an object (the last one when repeated), or none when
   // this is not an object or lacks the key.
   std::optional<ReplyValue> find(std::string_view key) const;
-  // The elements of an array in order; empty for anything else.
-  std::vector<ReplyValue> elements() const;
-  // The members of an object in the writer's order: ascending keys, the last
-  // of duplicates.
-  std::vector<std::pair<std::string_view, ReplyValue>> members() const;
-
-  // The same value as a generic JSON value.
-  Json to_json() const;
+  // The elements of an array in order, walked in place; empty for anything
+  // else.
+  ReplyElements elements() const;
 
  private:
   friend class Reply;
+  friend class JsonWriter;
+  friend class ReplyElements;
   friend class ReplyWriter;
-  friend void write_reply(ReplyValue value, BlockWriter& out);
-  friend void write_ndjson_reply(std::string_view label, ReplyValue value, BlockWriter& out);
   ReplyValue(const Reply* reply, std::uint32_t index) : reply_(reply), index_(index) {}
   std::uint64_t node() const;
+  // The node after this value, and after the last node inside a container.
   std::uint32_t next() const;
+  std::uint32_t end_index() const;
+  // A string that held no escape, with its quotes, as the body has it.
+  std::optional<std::string_view> quoted_raw_string() const;
 
   const Reply* reply_;
   std::uint32_t index_;
 };
 
+// The elements of an array as a forward range; nothing is copied.
+class ReplyElements {
+ public:
+  class iterator {
+   public:
+    using value_type = ReplyValue;
+    using difference_type = std::ptrdiff_t;
+    iterator() = default;
+    iterator(const Reply* reply, std::uint32_t index) : reply_(reply), index_(index) {}
+    ReplyValue operator*() const { return ReplyValue(reply_, index_); }
+    iterator& operator++() {
+      index_ = ReplyValue(reply_, index_).next();
+      return *this;
+    }
+    iterator operator++(int) {
+      iterator before = *this;
+      ++*this;
+      return before;
+    }
+    bool operator==(const iterator& other) const { return index_ == other.index_; }
+
+   private:
+    const Reply* reply_ = nullptr;
+    std::uint32_t index_ = 0;
+  };
+
+  ReplyElements() = default;
+  ReplyElements(const Reply* reply, std::uint32_t first, std::uint32_t end) : begin_(reply, first), end_(reply, end) {}
+  iterator begin() const { return begin_; }
+  iterator end() const { return end_; }
+
+ private:
+  iterator begin_{};
+  iterator end_{};
+};
+
 class Reply {
  public:
   // Parses `body` (taken over and unescaped in place); none when it is not
-  // one JSON value by the rules above.
+  // one JSON value by the rules above. Throws std::bad_alloc when the nodes
+  // cannot be had.
   static std::optional<Reply> parse(std::string body, std::size_t max_depth = kMaxJsonDepth);
 
   ReplyValue root() const { return ReplyValue(this, 0); }
@@ -96,8 +136,9 @@ class Reply {
 
  private:
   friend class ReplyValue;
-  friend class ReplyWriter;
+  friend class JsonWriter;
   friend class ReplyParser;
+  friend class ReplyWriter;
   struct FreeNodes {
     void operator()(std::uint64_t* nodes) const;
   };
@@ -108,39 +149,44 @@ class Reply {
   std::size_t node_count_ = 0;
 };
 
-// Receives output text in blocks; false ends the writing.
-using TextSink = std::function<bool(std::string_view)>;
-
-// Collects text and hands it to a sink in large blocks.
-class BlockWriter {
+// Writes reply values compact: keys in ascending byte order at every depth,
+// the last of duplicate keys, strings without escapes copied as they came.
+// The member orderings it needs are kept between values, one per depth.
+class ReplyWriter {
  public:
-  explicit BlockWriter(TextSink sink);
-  void put(std::string_view text);
-  void put(char c) {
-    if (used_ == kBlockSize) flush();
-    buffer_[used_++] = c;
+  struct Member {
+    std::string_view key;
+    std::uint32_t key_index;  // the value's node follows the key's
+  };
+
+  explicit ReplyWriter(BlockWriter& out) : out_(out) {}
+  void write(ReplyValue value) { value_node(*value.reply_, value.index_, 0); }
+  // The members of an object in writing order, in `members`.
+  static void ordered_members(ReplyValue object, std::vector<Member>& members);
+  static ReplyValue member_value(ReplyValue object, const Member& member) {
+    return ReplyValue(object.reply_, member.key_index + 1);
   }
-  // Hands over what is left; false when the sink refused any block.
-  bool finish();
+  static ReplyValue member_key(ReplyValue object, const Member& member) {
+    return ReplyValue(object.reply_, member.key_index);
+  }
 
  private:
-  static constexpr std::size_t kBlockSize = std::size_t{1} << 16;
-  void flush();
-  TextSink sink_;
-  std::unique_ptr<char[]> buffer_;
-  std::size_t used_ = 0;
-  bool ok_ = true;
+  void value_node(const Reply& reply, std::uint32_t index, std::size_t depth);
+  void array(const Reply& reply, std::uint32_t index, std::uint64_t node, std::size_t depth);
+  void object(const Reply& reply, std::uint32_t index, std::size_t depth);
+  void escaped(std::string_view text);
+
+  BlockWriter& out_;
+  // By depth. A deque, so that growing it for a deeper object keeps the
+  // buffers of the outer ones in place.
+  std::deque<std::vector<Member>> scratch_;
 };
 
-// Writes `value` compact by the JSON writer's rules.
-void write_reply(ReplyValue value, BlockWriter& out);
+// A reply shared by the values and records that read it, so that it stays at
+// one place for as long as any of them lives.
+using SharedReply = std::shared_ptr<const Reply>;
 
-// The ndjson rule on a reply: an object gets "type" set to `label`, anything
-// else is wrapped as {"payload": value, "type": label}; then "\n". `label`
-// must be valid UTF-8.
-void write_ndjson_reply(std::string_view label, ReplyValue value, BlockWriter& out);
-
-// The compact text of `value`, as one string.
-std::string reply_text(ReplyValue value);
+// The text of an integer as the writer writes it: "-0" is written "0".
+std::string_view integer_text(std::string_view digits);
 
 }  // namespace torv

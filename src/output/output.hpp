@@ -1,12 +1,14 @@
 #pragma once
-// What a command hands main to print: a text, or a parsed reply that json and
-// ndjson mode write in large blocks straight to the stream, so that a large
-// reply is never held a second time as one output text.
+// What a command hands main to print: a text, or a JSON value that main
+// writes in large blocks straight to the stream as it is produced, so that a
+// large reply or record is never held a second time as one output text.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <variant>
 
 #include "json/reply.hpp"
+#include "json/writer.hpp"
 
 namespace torv {
 
@@ -15,25 +17,34 @@ class Output {
   Output(std::string text);  // NOLINT(google-explicit-constructor): most outputs are a text
   Output(const char* text) : Output(std::string(text)) {}
 
-  // The reply written compact, then "\n".
-  static Output json_reply(Reply reply);
-  // The reply through the ndjson rule with `label` as its "type".
-  static Output ndjson_reply(std::string_view label, Reply reply);
+  // Writes one value; what it reads lives in the reply the output keeps.
+  using ValueWrite = std::function<void(JsonWriter&)>;
+
+  // The value written compact, then "\n".
+  static Output json(SharedReply keep, ValueWrite write);
+  // The value through the ndjson rule with `label` as its "type", then "\n".
+  static Output ndjson(std::string_view label, SharedReply keep, ValueWrite write);
+  // A reply as it came, in either form.
+  static Output json_reply(SharedReply reply);
+  static Output ndjson_reply(std::string_view label, SharedReply reply);
 
   // Hands the whole output to `sink` in blocks; false when the sink refused.
   bool write(const TextSink& sink) const;
+  // The text of a text output; none for a written value.
+  const std::string* as_text() const { return std::get_if<std::string>(&content_); }
   // The whole output as one text.
   std::string text() const;
 
  private:
-  struct ReplyLine {
-    Reply reply;
+  struct Value {
+    SharedReply keep;
+    ValueWrite write;
     std::string ndjson_label;
     bool ndjson = false;
   };
-  explicit Output(ReplyLine line) : content_(std::move(line)) {}
+  explicit Output(Value value) : content_(std::move(value)) {}
 
-  std::variant<std::string, ReplyLine> content_;
+  std::variant<std::string, Value> content_;
 };
 
 }  // namespace torv

@@ -1,181 +1,212 @@
 #include "output/receipt.hpp"
 
 #include "output/render.hpp"
-#include "output/status.hpp"
-#include "output/value_text.hpp"
 #include "output/version.hpp"
+#include "runtime/tags.hpp"
 
 namespace torv {
 namespace {
 
-bool has(const Json& object, std::string_view key) { return object.contains(key); }
+bool has(std::optional<ReplyValue> object, std::string_view key) { return object && object->find(key).has_value(); }
 
-Json string_array(const std::vector<std::string>& texts) {
-  Json array = Json::array();
-  for (const std::string& text : texts) array.push_back(text);
-  return array;
+std::optional<ReplyValue> object_member(ReplyValue reply, std::string_view key) {
+  std::optional<ReplyValue> member = reply.find(key);
+  if (member && member->is_object()) return member;
+  return std::nullopt;
 }
 
-// Removes `key` and returns its members when it held an object, else {}.
-Json take_object(Json& reply, std::string_view key) {
-  Json taken = Json::object();
-  const auto it = reply.find(key);
-  if (it == reply.end()) return taken;
-  if (it->is_object()) taken = std::move(*it);
-  reply.erase(it);
-  return taken;
-}
-
-std::optional<std::string> first_non_empty_string(const Json& reply, std::initializer_list<std::string_view> keys) {
-  for (const std::string_view key : keys) {
-    if (const std::string* text = non_empty_text(find_member(reply, key))) return *text;
+// The first non-empty string among the members `keys` of the reply.
+std::optional<std::string_view> first_non_empty(std::initializer_list<std::optional<ReplyValue>> members) {
+  for (const auto& member : members) {
+    if (member && member->is_string() && !member->text().empty()) return member->text();
   }
   return std::nullopt;
 }
 
-// The first JSON string among the candidates (others passed over); an empty
-// one means there is no file id.
-std::optional<std::string> find_file_id(const Json& reply, const Json& details) {
-  for (const Json* candidate :
-       {find_member(reply, "file_id"), find_member(details, "file_id"), find_member(reply, "source_file_id")}) {
-    if (candidate == nullptr || !candidate->is_string()) continue;
-    const auto& text = candidate->get_ref<const std::string&>();
-    if (text.empty()) return std::nullopt;
-    return text;
-  }
-  return std::nullopt;
-}
-
-void complete_details(Json& details, const CaptureContext& context) {
-  auto add = [&details](std::string_view key, Json value) {
-    if (!has(details, key)) details[std::string(key)] = std::move(value);
-  };
-  add("capture_type", context.kind);
-  add("velt_id", context.velt_id);
-  if (context.filename) add("filename", *context.filename);
-  if (context.content_type) add("content_type", *context.content_type);
-  if (!context.tags.empty()) add("tags", string_array(context.tags));
-}
-
-void complete_source_links(Json& reply, const Json& details) {
-  if (const Json* own = find_member(reply, "source_links"); own != nullptr && own->is_array()) return;
-  // Of "source_links" and "sources", the first that the details hold decides.
-  const Json* fallback = find_member(details, "source_links");
-  if (fallback == nullptr) fallback = find_member(details, "sources");
-  reply["source_links"] = fallback != nullptr && fallback->is_array() ? *fallback : Json::array();
-}
-
-void complete_links(Json& reply) {
-  Json links = take_object(reply, "links");
-  const Json* capture_id = find_member(reply, "capture_id");
-  if (capture_id != nullptr && capture_id->is_string() && !has(links, "capture"))
-    links["capture"] = "/v1/captures/" + capture_id->get_ref<const std::string&>();
-  const Json* job_id = find_member(reply, "job_id");
-  if (job_id != nullptr && job_id->is_string() && !has(links, "job"))
-    links["job"] = "/v1/jobs/" + job_id->get_ref<const std::string&>();
-  if (!links.empty()) reply["links"] = std::move(links);
-}
-
-// The first key whose member is a text, when there is one.
-const std::string* first_text_of(std::initializer_list<const Json*> members) {
-  for (const Json* member : members) {
-    if (const std::string* text = non_empty_text(member)) return text;
-  }
-  return nullptr;
-}
-
-std::vector<std::string> receipt_human_lines(const Json& receipt, const TagNormalizer& normalize_tags) {
-  std::vector<std::string> lines{"Capture queued."};
-  if (!receipt.is_object()) return lines;
-  static const Json kNoDetails = Json::object();
-  const Json* details_member = find_member(receipt, "details");
-  const Json& details = details_member != nullptr ? *details_member : kNoDetails;
-
-  if (const std::string* id = non_empty_text(find_member(receipt, "operation_id")))
-    lines.push_back("Operation ID: " + *id);
-  if (const std::string* status = non_empty_text(find_member(receipt, "status"))) lines.push_back("Status: " + *status);
-  if (const std::string* job = first_text_of({find_member(receipt, "job_id"), find_member(receipt, "task_id")}))
-    lines.push_back("Job ID: " + *job);
-  if (const std::string* capture = non_empty_text(find_member(receipt, "capture_id")))
-    lines.push_back("Capture ID: " + *capture);
-
-  if (const Json* file_ids = find_member(receipt, "file_ids")) {
-    const std::vector<std::string> ids = non_empty_strings(*file_ids);
-    if (!ids.empty()) lines.push_back("File ID(s): " + join_texts(ids, ", "));
-  }
-
-  if (const std::string* file = first_text_of({find_member(details, "filename"), find_member(receipt, "filename")})) {
-    std::string line = "File: " + *file;
-    if (const std::string* type =
-            first_text_of({find_member(details, "content_type"), find_member(receipt, "content_type")}))
-      line += " (" + *type + ")";
-    lines.push_back(std::move(line));
-  }
-
-  std::vector<std::string> tags;
-  for (const Json* source : {find_member(receipt, "tags"), find_member(details, "tags")}) {
-    if (source == nullptr) continue;
-    for (std::string& tag : non_empty_strings(*source)) tags.push_back(std::move(tag));
-  }
-  if (!tags.empty() && normalize_tags) tags = normalize_tags(tags);
-  if (!tags.empty()) lines.push_back("Tags: " + join_texts(tags, ", "));
-
-  if (const Json* links = find_member(receipt, "source_links")) {
-    const std::vector<std::string> texts = source_link_texts(*links);
-    if (!texts.empty()) lines.push_back("Source links: " + join_texts(texts, ", "));
-  }
-  return lines;
-}
+using Member = JsonWriter::Member;
 
 }  // namespace
 
-Json normalize_capture_response(Json reply, const CaptureContext& context) {
-  if (!reply.is_object()) return reply;
-
-  if (!has(reply, "job_id") && has(reply, "task_id")) {
-    Json task_id = reply["task_id"];
-    reply["job_id"] = std::move(task_id);
+std::optional<std::string_view> CaptureReceipt::Details::text(std::string_view key) const {
+  if (has(base, key)) return non_empty_member(*base, key);
+  for (const auto& [added, text] : added_texts) {
+    if (added == key && !text.empty()) return std::string_view(text);
   }
+  return std::nullopt;
+}
+
+std::optional<ReplyValue> CaptureReceipt::job_id() const {
+  return job_id_from_task_ ? job_id_from_task_ : reply_.find("job_id");
+}
+
+bool CaptureReceipt::has_links() const { return (links_base_ && !links_base_->empty()) || capture_link_ || job_link_; }
+
+CaptureReceipt normalize_capture_response(ReplyValue reply, const CaptureContext& context) {
+  CaptureReceipt r(reply, context);
+  r.is_object_ = reply.is_object();
+  if (!r.is_object_) return r;
+
+  if (!reply.find("job_id") && reply.find("task_id")) r.job_id_from_task_ = reply.find("task_id");
 
   // Settled before a file id is added below: a file id found later never
   // becomes the operation id.
-  if (!has(reply, "operation_id")) {
-    auto id = first_non_empty_string(reply, {"job_id", "task_id", "capture_id", "file_id"});
-    reply["operation_id"] = id ? std::move(*id) : local_operation_id("capture." + context.kind);
+  if (!reply.find("operation_id")) {
+    const auto id =
+        first_non_empty({r.job_id(), reply.find("task_id"), reply.find("capture_id"), reply.find("file_id")});
+    r.operation_id_ = id ? std::string(*id) : local_operation_id("capture." + context.kind);
+  }
+  r.status_added_ = !reply.find("status");
+  if (!reply.find("message")) r.message_ = title_case_ascii(context.kind) + " capture queued.";
+
+  CaptureReceipt::Details& details = r.details_;
+  details.base = object_member(reply, "details");
+  const auto add = [&](std::string_view key, const std::optional<std::string>& text) {
+    if (text && !has(details.base, key)) details.added_texts.emplace_back(key, *text);
+  };
+  add("capture_type", context.kind);
+  add("velt_id", context.velt_id);
+  add("filename", context.filename);
+  add("content_type", context.content_type);
+  details.tags_added = !context.tags.empty() && !has(details.base, "tags");
+
+  r.tags_added_ = !context.tags.empty() && !reply.find("tags");
+
+  // The first JSON string among the candidates (others passed over); an
+  // empty one means there is no file id.
+  for (const auto& candidate : {reply.find("file_id"), details.base ? details.base->find("file_id") : std::nullopt,
+                                reply.find("source_file_id")}) {
+    if (!candidate || !candidate->is_string()) continue;
+    if (!candidate->text().empty()) r.file_id_ = candidate->text();
+    break;
+  }
+  r.file_id_added_ = r.file_id_ && !reply.find("file_id");
+  r.own_file_ids_ = ReplyTexts(reply.find("file_ids"), TextRule::NonEmptyString);
+
+  const std::optional<ReplyValue> own_links = reply.find("source_links");
+  r.own_source_links_ = own_links && own_links->is_array();
+  if (!r.own_source_links_ && details.base) {
+    // Of "source_links" and "sources", the first that the details hold decides.
+    std::optional<ReplyValue> fallback = details.base->find("source_links");
+    if (!fallback) fallback = details.base->find("sources");
+    if (fallback && fallback->is_array()) r.source_links_ = fallback;
   }
 
-  if (!has(reply, "status")) reply["status"] = "queued";
-  if (!has(reply, "message")) reply["message"] = title_case_ascii(context.kind) + " capture queued.";
-
-  Json details = take_object(reply, "details");
-  complete_details(details, context);
-
-  if (!context.tags.empty() && !has(reply, "tags")) reply["tags"] = string_array(context.tags);
-
-  const std::optional<std::string> file_id = find_file_id(reply, details);
-  if (!has(reply, "file_id") && file_id) reply["file_id"] = *file_id;
-
-  std::vector<std::string> file_ids;
-  if (const Json* own = find_member(reply, "file_ids")) file_ids = non_empty_strings(*own);
-  if (file_ids.empty() && file_id) file_ids.push_back(*file_id);
-  reply["file_ids"] = string_array(file_ids);
-
-  complete_source_links(reply, details);
-
-  complete_links(reply);
-
-  reply["details"] = std::move(details);
-  return reply;
+  r.links_base_ = object_member(reply, "links");
+  const std::optional<ReplyValue> capture_id = reply.find("capture_id");
+  if (capture_id && capture_id->is_string() && !has(r.links_base_, "capture"))
+    r.capture_link_ = "/v1/captures/" + std::string(capture_id->text());
+  const std::optional<ReplyValue> job_id = r.job_id();
+  if (job_id && job_id->is_string() && !has(r.links_base_, "job"))
+    r.job_link_ = "/v1/jobs/" + std::string(job_id->text());
+  return r;
 }
 
-Result<std::string> render_capture_enqueue_value(OutputMode mode, std::string_view label, Json receipt,
-                                                 const TagNormalizer& normalize_tags) {
-  switch (mode) {
-    case OutputMode::Json: return json_line(receipt);
-    case OutputMode::Ndjson: return ndjson_record(label, receipt);
-    case OutputMode::Human: break;
+void CaptureReceipt::write_file_ids(JsonWriter& w) const {
+  if (!own_file_ids_.empty()) return own_file_ids_.write(w);
+  w.array_by([this](JsonWriter& w, const auto& next_element) {
+    if (!file_id_) return;
+    next_element();
+    w.string(*file_id_);
+  });
+}
+
+void CaptureReceipt::write(JsonWriter& w) const {
+  if (!is_object_) return w.value(reply_);
+  const auto job_id = [this](JsonWriter& w) { w.value(*job_id_from_task_); };
+  const auto operation_id = [this](JsonWriter& w) { w.string(*operation_id_); };
+  const auto status = [](JsonWriter& w) { w.string("queued"); };
+  const auto message = [this](JsonWriter& w) { w.string(*message_); };
+  const auto tags = [this](JsonWriter& w) { w.string_array(context_.tags); };
+  const auto file_id = [this](JsonWriter& w) { w.string(*file_id_); };
+  const auto file_ids = [this](JsonWriter& w) { write_file_ids(w); };
+  const auto source_links = [this](JsonWriter& w) {
+    w.array(source_links_ ? source_links_->elements() : ReplyElements{},
+            [](JsonWriter& w, ReplyValue link) { w.value(link); });
+  };
+  const auto links = [this](JsonWriter& w) {
+    const auto capture = [this](JsonWriter& w) { w.string(*capture_link_); };
+    const auto job = [this](JsonWriter& w) { w.string(*job_link_); };
+    std::vector<Member> added;
+    if (capture_link_) added.push_back({"capture", capture});
+    if (job_link_) added.push_back({"job", job});
+    w.overlay(links_base_, added);
+  };
+  const auto details = [this](JsonWriter& w) {
+    const auto details_tags = [this](JsonWriter& w) { w.string_array(context_.tags); };
+    std::vector<Member> added;
+    std::vector<std::function<void(JsonWriter&)>> texts;
+    texts.reserve(details_.added_texts.size());
+    for (const auto& [key, text] : details_.added_texts) {
+      texts.emplace_back([&text](JsonWriter& w) { w.string(text); });
+      added.push_back({key, texts.back()});
+    }
+    if (details_.tags_added) added.push_back({"tags", details_tags});
+    w.overlay(details_.base, added);
+  };
+
+  std::vector<Member> members;
+  if (job_id_from_task_) members.push_back({"job_id", job_id});
+  if (operation_id_) members.push_back({"operation_id", operation_id});
+  if (status_added_) members.push_back({"status", status});
+  if (message_) members.push_back({"message", message});
+  if (tags_added_) members.push_back({"tags", tags});
+  if (file_id_added_) members.push_back({"file_id", file_id});
+  members.push_back({"file_ids", file_ids});
+  if (!own_source_links_) members.push_back({"source_links", source_links});
+  if (has_links()) members.push_back({"links", links});
+  else members.push_back({"links", std::nullopt});  // a "links" that was no object, or empty, goes
+  members.push_back({"details", details});
+  w.overlay(reply_, members);
+}
+
+std::vector<std::string> CaptureReceipt::human_lines() const {
+  std::vector<std::string> lines{"Capture queued."};
+  if (!is_object_) return lines;
+  const auto line = [&lines](std::string_view prefix, std::optional<std::string_view> text) {
+    if (text) lines.push_back(std::string(prefix) + std::string(*text));
+  };
+
+  line("Operation ID: ",
+       operation_id_ ? std::optional<std::string_view>(*operation_id_) : non_empty_member(reply_, "operation_id"));
+  line("Status: ", status_added_ ? std::optional<std::string_view>("queued") : non_empty_member(reply_, "status"));
+  line("Job ID: ", first_non_empty({job_id(), reply_.find("task_id")}));
+  line("Capture ID: ", non_empty_member(reply_, "capture_id"));
+
+  std::string file_ids;
+  if (!own_file_ids_.empty()) file_ids = own_file_ids_.joined(", ");
+  else if (file_id_) file_ids = *file_id_;
+  if (!file_ids.empty()) lines.push_back("File ID(s): " + file_ids);
+
+  const auto file = details_.text("filename") ? details_.text("filename") : non_empty_member(reply_, "filename");
+  if (file) {
+    std::string text = "File: " + std::string(*file);
+    const auto type =
+        details_.text("content_type") ? details_.text("content_type") : non_empty_member(reply_, "content_type");
+    if (type) text += " (" + std::string(*type) + ")";
+    lines.push_back(std::move(text));
   }
-  return join_lines(receipt_human_lines(receipt, normalize_tags));
+
+  std::vector<std::string_view> tags;
+  const auto collect = [&tags](const ReplyTexts& texts) { texts.each([&](std::string_view t) { tags.push_back(t); }); };
+  if (tags_added_) tags.insert(tags.end(), context_.tags.begin(), context_.tags.end());
+  else collect(ReplyTexts(reply_.find("tags"), TextRule::NonEmptyString));
+  if (details_.tags_added) tags.insert(tags.end(), context_.tags.begin(), context_.tags.end());
+  else if (details_.base) collect(ReplyTexts(details_.base->find("tags"), TextRule::NonEmptyString));
+  const std::vector<std::string> shown = normalize_tags(tags);
+  if (!shown.empty()) lines.push_back("Tags: " + join_texts(shown, ", "));
+
+  const ReplyTexts links = own_source_links_ ? ReplyTexts(reply_.find("source_links"), TextRule::SourceLink)
+                                             : ReplyTexts(source_links_, TextRule::SourceLink);
+  const std::string joined = links.joined(", ");
+  if (!joined.empty()) lines.push_back("Source links: " + joined);
+  return lines;
+}
+
+Result<Output> render_capture_enqueue_value(OutputMode mode, std::string_view label, SharedReply reply,
+                                            CaptureReceipt receipt) {
+  return render_written_value(
+      mode, label, std::move(reply), [receipt](JsonWriter& w) { receipt.write(w); },
+      [&receipt] { return receipt.human_lines(); });
 }
 
 }  // namespace torv

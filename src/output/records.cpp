@@ -1,6 +1,5 @@
 #include "output/records.hpp"
 
-#include <cmath>
 #include <string_view>
 #include <utility>
 
@@ -9,25 +8,9 @@
 namespace torv {
 namespace {
 
-OrderedJson optional_text(const std::optional<std::string>& text) {
-  return text ? OrderedJson(*text) : OrderedJson(nullptr);
-}
-
-OrderedJson optional_float(const std::optional<double>& number) {
-  return number && std::isfinite(*number) ? OrderedJson(*number) : OrderedJson(nullptr);
-}
-
-OrderedJson text_list(const std::vector<std::string>& texts) {
-  OrderedJson array = OrderedJson::array();
-  for (const std::string& text : texts) array.push_back(text);
-  return array;
-}
-
-template <class Record>
-OrderedJson record_list(const std::vector<Record>& records) {
-  OrderedJson array = OrderedJson::array();
-  for (const Record& record : records) array.push_back(record.to_json());
-  return array;
+void optional_float(JsonWriter& w, const std::optional<double>& number) {
+  if (number) w.number(*number);
+  else w.null();
 }
 
 // Where a search candidate is looked up: in the hit, or in its "data" member.
@@ -57,112 +40,131 @@ std::optional<double> number_member(ReplyValue value, std::string_view key) {
 
 }  // namespace
 
-OrderedJson AskOutput::to_json() const {
-  OrderedJson out = OrderedJson::object();
-  out["schema_version"] = schema_version;
-  out["question"] = question;
-  out["answer"] = answer;
-  out["source_ids"] = text_list(source_ids);
-  OrderedJson source_values = OrderedJson::array();
-  for (const Json& source : sources) source_values.push_back(OrderedJson(source));
-  out["sources"] = std::move(source_values);
-  out["report_ids"] = text_list(report_ids);
-  out["suggested_title"] = optional_text(suggested_title);
-  return out;
+void AskOutput::write(JsonWriter& w) const {
+  w.object({
+      {"schema_version", [&](JsonWriter& w) { w.number(std::uint64_t{schema_version}); }},
+      {"question", [&](JsonWriter& w) { w.string(question); }},
+      {"answer", [&](JsonWriter& w) { w.string(answer); }},
+      {"source_ids", [&](JsonWriter& w) { source_ids.write(w); }},
+      {"sources",
+       [&](JsonWriter& w) {
+         w.array(elements_of(sources), [](JsonWriter& w, ReplyValue source) { w.value(source); });
+       }},
+      {"report_ids", [&](JsonWriter& w) { report_ids.write(w); }},
+      {"suggested_title", [&](JsonWriter& w) { w.optional_string(suggested_title); }},
+  });
 }
 
-OrderedJson SearchOutputFilters::to_json() const {
-  OrderedJson out = OrderedJson::object();
-  out["labels"] = text_list(labels);
-  out["date_from"] = optional_text(date_from);
-  out["date_to"] = optional_text(date_to);
-  return out;
+void SearchOutputFilters::write(JsonWriter& w) const {
+  w.object({
+      {"labels", [&](JsonWriter& w) { w.string_array(labels); }},
+      {"date_from", [&](JsonWriter& w) { w.optional_string(date_from); }},
+      {"date_to", [&](JsonWriter& w) { w.optional_string(date_to); }},
+  });
 }
 
-OrderedJson SearchResultOutput::to_json() const {
-  OrderedJson out = OrderedJson::object();
-  out["rank"] = rank;
-  out["id"] = optional_text(id);
-  out["node_type"] = node_type;
-  out["title"] = optional_text(title);
-  out["snippet"] = optional_text(snippet);
-  out["score"] = optional_float(score);
-  out["distance"] = optional_float(distance);
-  out["data"] = OrderedJson(data);  // a generic value: its keys stay sorted
-  return out;
+void SearchResultOutput::write(JsonWriter& w) const {
+  w.object({
+      {"rank", [&](JsonWriter& w) { w.number(rank); }},
+      {"id", [&](JsonWriter& w) { w.optional_string(id); }},
+      {"node_type", [&](JsonWriter& w) { w.string(node_type); }},
+      {"title", [&](JsonWriter& w) { w.optional_string(title); }},
+      {"snippet", [&](JsonWriter& w) { w.optional_string(snippet); }},
+      {"score", [&](JsonWriter& w) { optional_float(w, score); }},
+      {"distance", [&](JsonWriter& w) { optional_float(w, distance); }},
+      {"data",
+       [&](JsonWriter& w) {
+         if (data) w.value(*data);
+         else w.null();
+       }},
+  });
 }
 
-OrderedJson SearchOutput::to_json() const {
-  OrderedJson out = OrderedJson::object();
-  out["schema_version"] = schema_version;
-  out["query"] = query;
-  out["top_k"] = top_k;
-  out["filters"] = filters.to_json();
-  out["result_count"] = result_count;
-  out["results"] = record_list(results);
-  return out;
+std::uint64_t SearchOutput::result_count() const { return hits && hits->is_array() ? hits->raw_size() : 0; }
+
+void SearchOutput::write(JsonWriter& w) const {
+  w.object({
+      {"schema_version", [&](JsonWriter& w) { w.number(std::uint64_t{schema_version}); }},
+      {"query", [&](JsonWriter& w) { w.string(query); }},
+      {"top_k", [&](JsonWriter& w) { w.number(top_k); }},
+      {"filters", [&](JsonWriter& w) { filters.write(w); }},
+      {"result_count", [&](JsonWriter& w) { w.number(result_count()); }},
+      {"results",
+       [&](JsonWriter& w) {
+         std::uint64_t rank = 0;
+         w.array(elements_of(hits),
+                 [&rank](JsonWriter& w, ReplyValue hit) { search_result_output(hit, ++rank).write(w); });
+       }},
+  });
 }
 
-OrderedJson TopicWindowOutput::to_json() const {
-  OrderedJson out = OrderedJson::object();
-  out["since"] = optional_text(since);
-  out["until"] = optional_text(until);
-  return out;
+void TopicWindowOutput::write(JsonWriter& w) const {
+  w.object({
+      {"since", [&](JsonWriter& w) { w.optional_string(since); }},
+      {"until", [&](JsonWriter& w) { w.optional_string(until); }},
+  });
 }
 
-OrderedJson TopicPagingOutput::to_json() const {
-  OrderedJson out = OrderedJson::object();
-  out["limit"] = limit;
-  out["offset"] = offset;
-  out["total"] = total;
-  out["has_more"] = has_more;
-  return out;
+void TopicPagingOutput::write(JsonWriter& w) const {
+  w.object({
+      {"limit", [&](JsonWriter& w) { w.number(limit); }},
+      {"offset", [&](JsonWriter& w) { w.number(offset); }},
+      {"total", [&](JsonWriter& w) { w.number(total); }},
+      {"has_more", [&](JsonWriter& w) { w.boolean(has_more); }},
+  });
 }
 
-OrderedJson TopicItemOutput::to_json() const {
-  OrderedJson out = OrderedJson::object();
-  out["id"] = id;
-  out["node_type"] = node_type;
-  out["title"] = optional_text(title);
-  out["snippet"] = snippet;
-  out["updatedAt"] = optional_text(updated_at);
-  out["createdAt"] = optional_text(created_at);
-  out["matched_topics"] = text_list(matched_topics);
-  return out;
+void TopicItemOutput::write(JsonWriter& w) const {
+  w.object({
+      {"id", [&](JsonWriter& w) { w.string(id); }},
+      {"node_type", [&](JsonWriter& w) { w.string(node_type); }},
+      {"title", [&](JsonWriter& w) { w.optional_string(title); }},
+      {"snippet", [&](JsonWriter& w) { w.string(snippet); }},
+      {"updatedAt", [&](JsonWriter& w) { w.optional_string(updated_at); }},
+      {"createdAt", [&](JsonWriter& w) { w.optional_string(created_at); }},
+      {"matched_topics", [&](JsonWriter& w) { matched_topics.write(w); }},
+  });
 }
 
-OrderedJson TopicQueryOutput::to_json() const {
-  OrderedJson out = OrderedJson::object();
-  out["schema_version"] = schema_version;
-  out["topics"] = text_list(topics);
-  out["match"] = match;
-  out["limit"] = limit;
-  out["offset"] = offset;
-  out["sort"] = sort;
-  out["window"] = window.to_json();
-  out["exclude_node_types"] = text_list(exclude_node_types);
-  out["items"] = record_list(items);
-  out["paging"] = paging.to_json();
-  return out;
+void TopicQueryOutput::write(JsonWriter& w) const {
+  w.object({
+      {"schema_version", [&](JsonWriter& w) { w.number(std::uint64_t{schema_version}); }},
+      {"topics", [&](JsonWriter& w) { w.string_array(topics); }},
+      {"match", [&](JsonWriter& w) { w.string(match); }},
+      {"limit", [&](JsonWriter& w) { w.number(limit); }},
+      {"offset", [&](JsonWriter& w) { w.number(offset); }},
+      {"sort", [&](JsonWriter& w) { w.string(sort); }},
+      {"window", [&](JsonWriter& w) { window.write(w); }},
+      {"exclude_node_types", [&](JsonWriter& w) { w.string_array(exclude_node_types); }},
+      {"items",
+       [&](JsonWriter& w) {
+         w.array(elements_of(items), [](JsonWriter& w, ReplyValue item) { topic_item_output(item).write(w); });
+       }},
+      {"paging", [&](JsonWriter& w) { paging.write(w); }},
+  });
 }
 
-OrderedJson TopicActivityRowOutput::to_json() const {
-  OrderedJson out = OrderedJson::object();
-  out["node_type"] = node_type;
-  out["count"] = count;
-  return out;
+void TopicActivityRowOutput::write(JsonWriter& w) const {
+  w.object({
+      {"node_type", [&](JsonWriter& w) { w.string(node_type); }},
+      {"count", [&](JsonWriter& w) { w.number(count); }},
+  });
 }
 
-OrderedJson TopicActivityOutput::to_json() const {
-  OrderedJson out = OrderedJson::object();
-  out["schema_version"] = schema_version;
-  out["topics"] = text_list(topics);
-  out["match"] = match;
-  out["window"] = window.to_json();
-  out["exclude_node_types"] = text_list(exclude_node_types);
-  out["total"] = total;
-  out["by_node_type"] = record_list(by_node_type);
-  return out;
+void TopicActivityOutput::write(JsonWriter& w) const {
+  w.object({
+      {"schema_version", [&](JsonWriter& w) { w.number(std::uint64_t{schema_version}); }},
+      {"topics", [&](JsonWriter& w) { w.string_array(topics); }},
+      {"match", [&](JsonWriter& w) { w.string(match); }},
+      {"window", [&](JsonWriter& w) { window.write(w); }},
+      {"exclude_node_types", [&](JsonWriter& w) { w.string_array(exclude_node_types); }},
+      {"total", [&](JsonWriter& w) { w.number(total); }},
+      {"by_node_type",
+       [&](JsonWriter& w) {
+         w.array(elements_of(by_node_type),
+                 [](JsonWriter& w, ReplyValue row) { topic_activity_row_output(row).write(w); });
+       }},
+  });
 }
 
 SearchResultOutput search_result_output(ReplyValue hit, std::uint64_t rank) {
@@ -187,7 +189,7 @@ SearchResultOutput search_result_output(ReplyValue hit, std::uint64_t rank) {
       {{In::Hit, "snippet"}, {In::Hit, "excerpt"}, {In::Data, "snippet"}, {In::Data, "excerpt"}, {In::Data, "text"}});
   out.score = number_member(hit, "score");
   out.distance = number_member(hit, "distance");
-  out.data = data ? data->to_json() : Json(nullptr);
+  out.data = data;
   return out;
 }
 
@@ -199,7 +201,7 @@ TopicItemOutput topic_item_output(ReplyValue item) {
   out.snippet = first_scalar_string(item, {"snippet"}).value_or("");
   out.updated_at = first_scalar_string(item, {"updatedAt", "updated_at"});
   out.created_at = first_scalar_string(item, {"createdAt", "created_at"});
-  out.matched_topics = collect_scalar_strings(item.find("matched_topics"));
+  out.matched_topics = ReplyTexts(item.find("matched_topics"), TextRule::Scalar);
   return out;
 }
 

@@ -2,17 +2,19 @@
 // The client's own output records (search, ask, topics) and the item builders
 // that turn one element of a reply list into a nested record.
 //
-// `to_json()` gives a record's written form: keys in the declared order of the
-// fields below, absent optional values as null, empty lists as []. Its value
-// form (ndjson) is `Json(record.to_json())`, which sorts the keys at every
-// depth; `render_output_record` does both.
+// A record reads the reply it describes in place: lists of the reply are
+// kept as views and their elements become records only while they are
+// written, one at a time. `write` gives a record's written form: keys in the
+// declared order of the fields below (sorted at every depth when the writer
+// sorts, as for ndjson), absent optional values as null, empty lists as [].
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "json/json.hpp"
 #include "json/reply.hpp"
+#include "json/writer.hpp"
+#include "output/value_text.hpp"
 
 namespace torv {
 
@@ -20,12 +22,12 @@ struct AskOutput {
   std::uint8_t schema_version = 1;
   std::string question;
   std::string answer;
-  std::vector<std::string> source_ids;
-  std::vector<Json> sources;  // copied unchanged from the reply
-  std::vector<std::string> report_ids;
+  ReplyTexts source_ids;
+  std::optional<ReplyValue> sources;  // the elements written unchanged
+  ReplyTexts report_ids;
   std::optional<std::string> suggested_title;
 
-  OrderedJson to_json() const;
+  void write(JsonWriter& w) const;
 };
 
 struct SearchOutputFilters {
@@ -33,7 +35,7 @@ struct SearchOutputFilters {
   std::optional<std::string> date_from;
   std::optional<std::string> date_to;
 
-  OrderedJson to_json() const;
+  void write(JsonWriter& w) const;
 };
 
 struct SearchResultOutput {
@@ -44,9 +46,9 @@ struct SearchResultOutput {
   std::optional<std::string> snippet;
   std::optional<double> score;  // written as a float; non-finite as null
   std::optional<double> distance;
-  Json data;  // the hit's "data" member, null when it has none
+  std::optional<ReplyValue> data;  // the hit's "data" member, null when it has none
 
-  OrderedJson to_json() const;
+  void write(JsonWriter& w) const;
 };
 
 struct SearchOutput {
@@ -54,17 +56,17 @@ struct SearchOutput {
   std::string query;
   std::uint64_t top_k = 0;
   SearchOutputFilters filters;
-  std::uint64_t result_count = 0;
-  std::vector<SearchResultOutput> results;
+  std::optional<ReplyValue> hits;  // the reply's "results" array; each hit a SearchResultOutput
 
-  OrderedJson to_json() const;
+  std::uint64_t result_count() const;
+  void write(JsonWriter& w) const;
 };
 
 struct TopicWindowOutput {
   std::optional<std::string> since;
   std::optional<std::string> until;
 
-  OrderedJson to_json() const;
+  void write(JsonWriter& w) const;
 };
 
 struct TopicPagingOutput {
@@ -73,7 +75,7 @@ struct TopicPagingOutput {
   std::uint64_t total = 0;
   bool has_more = false;
 
-  OrderedJson to_json() const;
+  void write(JsonWriter& w) const;
 };
 
 struct TopicItemOutput {
@@ -83,9 +85,9 @@ struct TopicItemOutput {
   std::string snippet;
   std::optional<std::string> updated_at;  // written "updatedAt"
   std::optional<std::string> created_at;  // written "createdAt"
-  std::vector<std::string> matched_topics;
+  ReplyTexts matched_topics;
 
-  OrderedJson to_json() const;
+  void write(JsonWriter& w) const;
 };
 
 struct TopicQueryOutput {
@@ -97,17 +99,17 @@ struct TopicQueryOutput {
   std::string sort;  // "relevance" or "recent"
   TopicWindowOutput window;
   std::vector<std::string> exclude_node_types;
-  std::vector<TopicItemOutput> items;
+  std::optional<ReplyValue> items;  // the reply's "items"; each a TopicItemOutput
   TopicPagingOutput paging;
 
-  OrderedJson to_json() const;
+  void write(JsonWriter& w) const;
 };
 
 struct TopicActivityRowOutput {
   std::string node_type;
   std::uint64_t count = 0;
 
-  OrderedJson to_json() const;
+  void write(JsonWriter& w) const;
 };
 
 struct TopicActivityOutput {
@@ -117,9 +119,9 @@ struct TopicActivityOutput {
   TopicWindowOutput window;
   std::vector<std::string> exclude_node_types;
   std::uint64_t total = 0;
-  std::vector<TopicActivityRowOutput> by_node_type;
+  std::optional<ReplyValue> by_node_type;  // the reply's rows; each a TopicActivityRowOutput
 
-  OrderedJson to_json() const;
+  void write(JsonWriter& w) const;
 };
 
 // One hit of a search reply's "results" array, with its 1-based rank.
@@ -130,5 +132,10 @@ TopicItemOutput topic_item_output(ReplyValue item);
 
 // One element of a topics activity reply's "by_node_type" array.
 TopicActivityRowOutput topic_activity_row_output(ReplyValue row);
+
+// The elements of an optional reply array (none for anything else).
+inline ReplyElements elements_of(const std::optional<ReplyValue>& array) {
+  return array ? array->elements() : ReplyElements{};
+}
 
 }  // namespace torv

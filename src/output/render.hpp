@@ -2,9 +2,12 @@
 // The generic reply renderer and the common steps of every renderer:
 // - human text: lines joined with "\n", ending in one "\n";
 // - json: one compact value and "\n";
-// - ndjson: the one ndjson rule, shared by replies, capture receipts and
-//   output records.
+// - ndjson: the one ndjson rule of the JSON writer, shared by replies,
+//   capture receipts and output records.
+// Machine modes hand main a value to write in blocks; human mode builds only
+// the lines it prints.
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,29 +29,18 @@ std::string join_lines(const std::vector<std::string>& lines);
 
 // One compact JSON value and "\n"; a writer failure becomes the serialisation
 // error (exit status 1).
-Result<std::string> json_line(const Json& value);
 Result<std::string> json_line(const OrderedJson& value);
-
-// The ndjson rule: an object gets "type" set to the label (replacing a "type"
-// it held); any other value is wrapped as {"payload": value, "type": label}.
-// Written compact with keys in ascending byte order at every depth, and "\n".
-// The value is only read: nothing is copied.
-Result<std::string> ndjson_record(std::string_view label, const Json& value);
 
 // Any reply by mode: json writes it as it came, ndjson through the ndjson
 // rule, human a short summary headed "<title> result ready.".
-Result<std::string> render_assistant_value(OutputMode mode, std::string_view label, std::string_view title,
-                                           const Json& reply);
+Result<Output> render_reply_value(OutputMode mode, std::string_view label, std::string_view title, SharedReply reply);
 
-// The same for a parsed reply, which json and ndjson mode hand to main to
-// write in blocks rather than as one text.
-Result<Output> render_reply_value(OutputMode mode, std::string_view label, std::string_view title, Reply reply);
-
-// An output record (`record` being its declared-order form) by mode: json
-// keeps the declared key order, ndjson sorts its keys at every depth and adds
-// "type", human joins the caller's lines.
-Result<std::string> render_output_record(OutputMode mode, std::string_view label, const OrderedJson& record,
-                                         const std::vector<std::string>& human_lines);
+// A value the client writes itself, reading `reply`, by mode: json and ndjson
+// write it (`write` chooses declared or sorted keys through the writer it is
+// given); human joins the lines `human_lines` makes.
+using HumanLines = std::function<std::vector<std::string>()>;
+Result<Output> render_written_value(OutputMode mode, std::string_view label, SharedReply reply,
+                                    Output::ValueWrite write, const HumanLines& human_lines);
 
 // A record made on the client (auth, version) by mode: json keeps the order
 // its keys were set in, ndjson does too but with "type" (the label) first,

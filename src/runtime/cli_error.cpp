@@ -1,8 +1,10 @@
 #include "runtime/cli_error.hpp"
 
+#include "runtime/text.hpp"
+
 namespace torv {
 
-CliError::CliError(std::string message, int exit_code, std::optional<std::uint16_t> status, std::optional<Json> details)
+CliError::CliError(std::string message, int exit_code, std::optional<std::uint16_t> status, SharedReply details)
     : message_(std::move(message)), details_(std::move(details)), status_(status), exit_code_(exit_code) {}
 
 CliError CliError::serialization(std::string writer_error) {
@@ -15,25 +17,33 @@ std::string CliError::display_text() const {
   return serialization_ ? "failed to serialize CLI output: " + message_ : message_;
 }
 
-std::expected<std::string, std::string> CliError::render(OutputMode mode) const {
-  // Built as text so the fixed key order never depends on a container.
-  std::string out = "{";
-  if (mode == OutputMode::Ndjson) out += "\"type\":\"error\",";
-  auto error_text = quote_json_string(display_text());
-  if (!error_text) return std::unexpected(error_text.error());
-  out += "\"error\":" + *error_text;
-  out += ",\"status\":";
-  out += (status_ && !serialization_) ? std::to_string(*status_) : "null";
-  out += ",\"details\":";
-  if (details_ && !serialization_) {
-    auto details_text = write_compact(*details_);
-    if (!details_text) return std::unexpected(details_text.error());
-    out += *details_text;
-  } else {
-    out += "null";
-  }
-  out += "}\n";
-  return out;
+bool CliError::write_object(OutputMode mode, const TextSink& sink) const {
+  // Written member by member so the fixed key order never depends on a
+  // container. A message is shown through the lossy UTF-8 rule, so that an
+  // error never loses its text to bytes that are not UTF-8.
+  BlockWriter out(sink);
+  JsonWriter writer(out);
+  out.put('{');
+  if (mode == OutputMode::Ndjson) out.put("\"type\":\"error\",");
+  out.put("\"error\":");
+  writer.string(lossy_utf8(display_text()));
+  out.put(",\"status\":");
+  if (status_ && !serialization_) writer.number(std::uint64_t{*status_});
+  else writer.null();
+  out.put(",\"details\":");
+  if (details_ && !serialization_) writer.value(details_->root());
+  else writer.null();
+  out.put("}\n");
+  return out.finish();
+}
+
+std::string CliError::render(OutputMode mode) const {
+  std::string text;
+  write_object(mode, [&text](std::string_view block) {
+    text.append(block);
+    return true;
+  });
+  return text;
 }
 
 }  // namespace torv

@@ -7,7 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "json/json.hpp"
+#include "json/reply.hpp"
+#include "json/writer.hpp"
 #include "runtime/output_mode.hpp"
 
 namespace torv {
@@ -24,9 +25,11 @@ inline constexpr int kUnsupportedLogin = 6;
 
 class CliError {
  public:
-  // A reported error: the message of the step that failed and its exit status.
+  // A reported error: the message of the step that failed and its exit
+  // status; an error answer of the service also carries its HTTP status and
+  // its parsed body as the details, kept as it came.
   CliError(std::string message, int exit_code, std::optional<std::uint16_t> status = std::nullopt,
-           std::optional<Json> details = std::nullopt);
+           SharedReply details = nullptr);
 
   // A usage or validation error: exit status 2, no status, no details.
   static CliError usage(std::string message) { return CliError(std::move(message), exit_status::kUsage); }
@@ -36,7 +39,7 @@ class CliError {
 
   bool is_serialization() const { return serialization_; }
   const std::string& message() const { return message_; }
-  const std::optional<Json>& details() const { return details_; }
+  const SharedReply& details() const { return details_; }
   std::optional<std::uint16_t> status() const { return status_; }
   int exit_code() const { return serialization_ ? exit_status::kFailure : exit_code_; }
 
@@ -44,12 +47,15 @@ class CliError {
   std::string display_text() const;
 
   // The machine error object and "\n": "type" (ndjson only), "error",
-  // "status", "details" in this order; or the JSON writer's error text.
-  std::expected<std::string, std::string> render(OutputMode mode) const;
+  // "status", "details" in this order, handed to `sink` in blocks; false when
+  // the sink refused. The details are written from the reply in place.
+  bool write_object(OutputMode mode, const TextSink& sink) const;
+  // The same object as one text.
+  std::string render(OutputMode mode) const;
 
  private:
   std::string message_;
-  std::optional<Json> details_;
+  SharedReply details_;
   std::optional<std::uint16_t> status_;
   int exit_code_ = exit_status::kFailure;
   bool serialization_ = false;

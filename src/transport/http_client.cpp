@@ -3,10 +3,14 @@
 #define CURL_DISABLE_TYPECHECK 1
 #include <curl/curl.h>
 #include <dlfcn.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -215,13 +219,40 @@ struct Transfer {
   const CurlApi* api;
   CURL* easy;
   std::string body{};
-  bool answer_started = false;  // the head of the final answer has arrived
+  std::optional<std::size_t> announced_length{};  // Content-Length of the answer being read
+  bool answer_started = false;                    // the head of the final answer has arrived
   long head_status = 0;
   bool head_has_location = false;
   bool https_seen = false;
   std::optional<std::string> refused{};
   std::optional<std::string> unreadable{};  // why the reply body was not taken whole
 };
+
+// Small bodies grow as strings do; past this size the body takes its whole
+// room at once.
+constexpr std::size_t kSmallBodyBytes = std::size_t{1} << 20;
+
+// Makes room for `needed` body bytes without ever holding the body twice near
+// the bound: a body grows once to its announced length, or else, past a
+// small size, to the bound itself. Pages of that room that are never written
+// are never touched, so memory follows the bytes that came; huge pages keep
+// the cost of touching them low.
+void reserve_body(Transfer& transfer, std::size_t needed) {
+  std::string& body = transfer.body;
+  if (needed <= body.capacity()) return;
+  std::size_t room = needed;
+  if (transfer.announced_length && *transfer.announced_length >= needed)
+    room = std::min(*transfer.announced_length, kMaxReplyBytes);
+  else if (needed > kSmallBodyBytes) room = kMaxReplyBytes;
+  else room = std::max(needed, std::min(body.capacity() * 2, kSmallBodyBytes));
+  body.reserve(room);
+  if (room >= kSmallBodyBytes) {
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto first = (reinterpret_cast<std::uintptr_t>(body.data()) + page - 1) & ~(page - 1);
+    const auto last = (reinterpret_cast<std::uintptr_t>(body.data()) + room) & ~(page - 1);
+    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  }
+}
 
 // Takes the decoded body bytes as they arrive. Returning less than was given
 // makes libcurl stop the transfer at once: that is how a reply past the bound
@@ -235,6 +266,7 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
     return 0;
   }
   try {
+    reserve_body(*transfer, transfer->body.size() + length);
     transfer->body.append(data, length);
   } catch (const std::bad_alloc&) {
     transfer->unreadable = "not enough memory for the reply";
@@ -306,6 +338,15 @@ long status_code_of(std::string_view status_line) {
   return code;
 }
 
+// The value of a Content-Length header, or none when it is not a number.
+std::optional<std::size_t> content_length_of(std::string_view value) {
+  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+  std::size_t length = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), length);
+  if (error != std::errc{} || end == value.data()) return std::nullopt;
+  return length;
+}
+
 // Marks the answer as started once the head of the final answer is complete:
 // interim 1xx heads and redirects that will be followed do not count.
 size_t on_header(char* data, size_t size, size_t count, void* user) {
@@ -314,6 +355,9 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   if (line.starts_with("HTTP/")) {
     transfer->head_status = status_code_of(line);
     transfer->head_has_location = false;
+    transfer->announced_length.reset();
+  } else if (starts_with_ignoring_case(line, "content-length:")) {
+    transfer->announced_length = content_length_of(line.substr(15));
   } else if (starts_with_ignoring_case(line, "location:")) {
     transfer->head_has_location = true;
   } else if (line == "\r\n" || line == "\n") {
@@ -453,8 +497,6 @@ HttpClient::HttpClient(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 HttpClient::HttpClient(HttpClient&&) noexcept = default;
 HttpClient& HttpClient::operator=(HttpClient&&) noexcept = default;
 HttpClient::~HttpClient() = default;
-
-int HttpClient::timeout_seconds() const { return impl_->timeout_seconds; }
 
 std::expected<HttpClient, std::string> HttpClient::build(int timeout_seconds) {
   return build(timeout_seconds, kDefaultLibrary);

@@ -80,8 +80,6 @@ class HttpClient {
   // A reply body larger than kMaxReplyBytes is a reading failure.
   std::expected<HttpResponse, HttpFailure> send(const HttpRequest& request) const;
 
-  int timeout_seconds() const;
-
  private:
   struct Impl;
   explicit HttpClient(std::unique_ptr<Impl> impl);

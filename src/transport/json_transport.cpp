@@ -30,12 +30,8 @@ std::optional<Reply> parse_reply_body(std::string body) {
   return Reply::parse(std::move(body));
 }
 
-Result<Json> as_json(Result<Reply> reply) {
-  if (!reply) return std::unexpected(std::move(reply.error()));
-  return reply->root().to_json();
-}
-
-Result<Reply> send_with_body(const RemoteContext& ctx, std::string_view method, std::string_view path, Json body) {
+Result<SharedReply> send_with_body(const RemoteContext& ctx, std::string_view method, std::string_view path,
+                                   Json body) {
   add_velt_id(ctx, body);
   return send_reply_request(ctx, json_request(ctx, method, path, &body));
 }
@@ -73,28 +69,24 @@ HttpRequest json_request(const RemoteContext& ctx, std::string_view method, std:
   return request;
 }
 
-Result<Reply> map_reply_answer(long status, std::string body) {
+Result<SharedReply> map_reply_answer(long status, std::string body) {
   std::optional<Reply> parsed = parse_reply_body(std::move(body));
   const auto code = static_cast<std::uint16_t>(status);
   if (status >= 200 && status <= 299) {
-    if (parsed) return std::move(*parsed);
+    if (parsed) return std::make_shared<const Reply>(std::move(*parsed));
     return std::unexpected(CliError("Backend returned a non-JSON status response.", exit_status::kFailure, code));
   }
   std::string message = "HTTP " + std::to_string(status);
-  std::optional<Json> details;
+  SharedReply details;
   if (parsed) {
     if (auto found = error_message_of(parsed->root())) message = std::move(*found);
-    details = parsed->root().to_json();
+    details = std::make_shared<const Reply>(std::move(*parsed));
   }
   const int exit_code = status == 404 ? exit_status::kNotFound : exit_status::kFailure;
   return std::unexpected(CliError(std::move(message), exit_code, code, std::move(details)));
 }
 
-Result<Json> map_json_answer(long status, std::string_view body) {
-  return as_json(map_reply_answer(status, std::string(body)));
-}
-
-Result<Reply> send_reply_request(const RemoteContext& ctx, const HttpRequest& request) {
+Result<SharedReply> send_reply_request(const RemoteContext& ctx, const HttpRequest& request) {
   auto response = ctx.client.send(request);
   if (!response) {
     const auto& failure = response.error();
@@ -104,41 +96,22 @@ Result<Reply> send_reply_request(const RemoteContext& ctx, const HttpRequest& re
   return map_reply_answer(response->status, std::move(response->body));
 }
 
-Result<Json> send_json_request(const RemoteContext& ctx, const HttpRequest& request) {
-  return as_json(send_reply_request(ctx, request));
-}
-
-Result<Reply> get_reply(const RemoteContext& ctx, std::string_view path_and_query) {
+Result<SharedReply> get_reply(const RemoteContext& ctx, std::string_view path_and_query) {
   return send_reply_request(ctx, json_request(ctx, "GET", path_and_query, nullptr));
 }
 
-Result<Reply> post_reply(const RemoteContext& ctx, std::string_view path, const Json& body) {
+Result<SharedReply> post_reply(const RemoteContext& ctx, std::string_view path, const Json& body) {
   return send_reply_request(ctx, json_request(ctx, "POST", path, &body));
 }
 
-Result<Json> get_json(const RemoteContext& ctx, std::string_view path_and_query) {
-  return send_json_request(ctx, json_request(ctx, "GET", path_and_query, nullptr));
-}
-
-Result<Json> post_json(const RemoteContext& ctx, std::string_view path, const Json& body) {
-  return send_json_request(ctx, json_request(ctx, "POST", path, &body));
-}
-
-Result<Json> with_fallback(std::string_view primary, std::string_view fallback,
-                           const std::function<Result<Json>(std::string_view path)>& send) {
-  auto first = send(primary);
-  if (first) return first;
-  const auto status = first.error().status();
-  if (status != 404 && status != 405) return first;
-  return send(fallback);
-}
-
-Result<Reply> with_reply_fallback(std::string_view primary, std::string_view fallback,
-                                  const std::function<Result<Reply>(std::string_view path)>& send) {
-  auto first = send(primary);
-  if (first) return first;
-  const auto status = first.error().status();
-  if (status != 404 && status != 405) return first;
+Result<SharedReply> with_reply_fallback(std::string_view primary, std::string_view fallback,
+                                        const std::function<Result<SharedReply>(std::string_view path)>& send) {
+  {
+    auto first = send(primary);
+    if (first) return first;
+    const auto status = first.error().status();
+    if (status != 404 && status != 405) return first;
+  }
   return send(fallback);
 }
 
@@ -147,41 +120,24 @@ void add_velt_id(const RemoteContext& ctx, Json& body) {
   body["velt_id"] = *ctx.velt_id;
 }
 
-Result<Reply> get_assistant_reply(const RemoteContext& ctx, std::string_view path, const QueryPairs& pairs) {
+Result<SharedReply> get_assistant_json(const RemoteContext& ctx, std::string_view path, const QueryPairs& pairs) {
   std::string path_and_query(path);
   const std::string query = build_query_string(pairs);
   if (!query.empty()) path_and_query += "?" + query;
   return send_reply_request(ctx, json_request(ctx, "GET", path_and_query, nullptr));
 }
 
-Result<Reply> post_assistant_reply(const RemoteContext& ctx, std::string_view path, Json body) {
+Result<SharedReply> post_assistant_json(const RemoteContext& ctx, std::string_view path, Json body) {
   return send_with_body(ctx, "POST", path, std::move(body));
 }
 
-Result<Reply> patch_assistant_reply(const RemoteContext& ctx, std::string_view path, Json body) {
+Result<SharedReply> patch_assistant_json(const RemoteContext& ctx, std::string_view path, Json body) {
   return send_with_body(ctx, "PATCH", path, std::move(body));
 }
 
-Result<Json> get_assistant_json(const RemoteContext& ctx, std::string_view path, const QueryPairs& pairs) {
-  return as_json(get_assistant_reply(ctx, path, pairs));
-}
-
-Result<Json> post_assistant_json(const RemoteContext& ctx, std::string_view path, Json body) {
-  return as_json(post_assistant_reply(ctx, path, std::move(body)));
-}
-
-Result<Json> patch_assistant_json(const RemoteContext& ctx, std::string_view path, Json body) {
-  return as_json(patch_assistant_reply(ctx, path, std::move(body)));
-}
-
-Result<Reply> post_cli_reply_with_fallback(const RemoteContext& ctx, std::string_view primary, const Json& body,
-                                           std::string_view fallback) {
+Result<SharedReply> post_cli_json_with_fallback(const RemoteContext& ctx, std::string_view primary, const Json& body,
+                                                std::string_view fallback) {
   return with_reply_fallback(primary, fallback, [&](std::string_view path) { return post_reply(ctx, path, body); });
-}
-
-Result<Json> post_cli_json_with_fallback(const RemoteContext& ctx, std::string_view primary, const Json& body,
-                                         std::string_view fallback) {
-  return with_fallback(primary, fallback, [&](std::string_view path) { return post_json(ctx, path, body); });
 }
 
 }  // namespace torv

@@ -1,7 +1,7 @@
 #pragma once
 // JSON requests to the service: the URL, header and body rules, the mapping
-// of an answer to a JSON value or a CliError, and the fallback rule (a 404 or
-// 405 on the primary path is sent once more to the fallback path).
+// of an answer to a parsed reply or a CliError, and the fallback rule (a 404
+// or 405 on the primary path is sent once more to the fallback path).
 #include <functional>
 #include <optional>
 #include <string>
@@ -29,40 +29,30 @@ std::vector<HttpHeader> service_headers(const RemoteContext& ctx);
 HttpRequest json_request(const RemoteContext& ctx, std::string_view method, std::string_view path, const Json* body);
 
 // Sends the request and maps its answer.
-Result<Reply> send_reply_request(const RemoteContext& ctx, const HttpRequest& request);
-Result<Json> send_json_request(const RemoteContext& ctx, const HttpRequest& request);
+Result<SharedReply> send_reply_request(const RemoteContext& ctx, const HttpRequest& request);
 
-// The answer mapping alone: 2xx with JSON gives the value; everything else a
-// CliError carrying the status.
-// The body is read by the lossy UTF-8 rule.
-Result<Reply> map_reply_answer(long status, std::string body);
-Result<Json> map_json_answer(long status, std::string_view body);
+// The answer mapping alone: 2xx with JSON gives the parsed reply; everything
+// else a CliError carrying the status, and the parsed error body as its
+// details when it is JSON. The body is read by the lossy UTF-8 rule.
+Result<SharedReply> map_reply_answer(long status, std::string body);
 
-Result<Reply> get_reply(const RemoteContext& ctx, std::string_view path_and_query);
-Result<Reply> post_reply(const RemoteContext& ctx, std::string_view path, const Json& body);
-Result<Json> get_json(const RemoteContext& ctx, std::string_view path_and_query);
-Result<Json> post_json(const RemoteContext& ctx, std::string_view path, const Json& body);
+Result<SharedReply> get_reply(const RemoteContext& ctx, std::string_view path_and_query);
+Result<SharedReply> post_reply(const RemoteContext& ctx, std::string_view path, const Json& body);
 
 // Sends to `primary`; when that fails with HTTP status 404 or 405, sends once
-// to `fallback` and returns that result.
-Result<Json> with_fallback(std::string_view primary, std::string_view fallback,
-                           const std::function<Result<Json>(std::string_view path)>& send);
-Result<Reply> with_reply_fallback(std::string_view primary, std::string_view fallback,
-                                  const std::function<Result<Reply>(std::string_view path)>& send);
+// to `fallback` and returns that result. The first answer is dropped before
+// the second request goes out.
+Result<SharedReply> with_reply_fallback(std::string_view primary, std::string_view fallback,
+                                        const std::function<Result<SharedReply>(std::string_view path)>& send);
 
 // GET with the query string appended only when there are pairs.
-Result<Reply> get_assistant_reply(const RemoteContext& ctx, std::string_view path, const QueryPairs& pairs);
-Result<Json> get_assistant_json(const RemoteContext& ctx, std::string_view path, const QueryPairs& pairs);
+Result<SharedReply> get_assistant_json(const RemoteContext& ctx, std::string_view path, const QueryPairs& pairs);
 // POST and PATCH of an object body with the context's velt id added (add_velt_id).
-Result<Reply> post_assistant_reply(const RemoteContext& ctx, std::string_view path, Json body);
-Result<Reply> patch_assistant_reply(const RemoteContext& ctx, std::string_view path, Json body);
-Result<Json> post_assistant_json(const RemoteContext& ctx, std::string_view path, Json body);
-Result<Json> patch_assistant_json(const RemoteContext& ctx, std::string_view path, Json body);
+Result<SharedReply> post_assistant_json(const RemoteContext& ctx, std::string_view path, Json body);
+Result<SharedReply> patch_assistant_json(const RemoteContext& ctx, std::string_view path, Json body);
 // POST of the body unchanged to `primary`, then to `fallback` by the fallback rule.
-Result<Reply> post_cli_reply_with_fallback(const RemoteContext& ctx, std::string_view primary, const Json& body,
-                                           std::string_view fallback);
-Result<Json> post_cli_json_with_fallback(const RemoteContext& ctx, std::string_view primary, const Json& body,
-                                         std::string_view fallback);
+Result<SharedReply> post_cli_json_with_fallback(const RemoteContext& ctx, std::string_view primary, const Json& body,
+                                                std::string_view fallback);
 
 // Inserts "velt_id" into an object body that has no such key, when the
 // context has a non-empty velt id.

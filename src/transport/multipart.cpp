@@ -130,12 +130,7 @@ MultipartFrame multipart_frame(const MultipartUpload& upload, std::string_view b
   return {std::move(body), std::move(tail)};
 }
 
-std::string multipart_body(const MultipartUpload& upload, std::string_view boundary) {
-  const MultipartFrame frame = multipart_frame(upload, boundary);
-  return frame.head + upload.bytes + frame.tail;
-}
-
-Result<Reply> post_multipart(const RemoteContext& ctx, std::string_view path, const MultipartUpload& upload) {
+Result<SharedReply> post_multipart(const RemoteContext& ctx, std::string_view path, const MultipartUpload& upload) {
   const std::string boundary = make_multipart_boundary();
   const MultipartFrame frame = multipart_frame(upload, boundary);
   HttpRequest request{.method = "POST",
@@ -146,11 +141,6 @@ Result<Reply> post_multipart(const RemoteContext& ctx, std::string_view path, co
                       .body_pieces = {frame.head, upload.bytes, frame.tail}};
   request.headers.push_back({"Content-Type", "multipart/form-data; boundary=" + boundary});
   return send_reply_request(ctx, request);
-}
-
-Result<Reply> post_multipart_with_fallback(const RemoteContext& ctx, const MultipartUpload& upload) {
-  return with_reply_fallback("/api/cli/capture/file", "/v1/capture/file",
-                             [&](std::string_view path) { return post_multipart(ctx, path, upload); });
 }
 
 std::string detect_mime_type(std::string_view path, const std::optional<std::string>& mime_override,

@@ -37,17 +37,10 @@ struct MultipartFrame {
 };
 MultipartFrame multipart_frame(const MultipartUpload& upload, std::string_view boundary);
 
-// The body bytes: each text field, then the file part, then the closing line.
-std::string multipart_body(const MultipartUpload& upload, std::string_view boundary);
-
 // One multipart POST to `path` with a fresh boundary; the answer is mapped as
 // every JSON answer. The file's bytes are sent where they lie, never copied
 // into the body.
-Result<Reply> post_multipart(const RemoteContext& ctx, std::string_view path, const MultipartUpload& upload);
-
-// To "/api/cli/capture/file", and once more to "/v1/capture/file" when that
-// answers 404 or 405.
-Result<Reply> post_multipart_with_fallback(const RemoteContext& ctx, const MultipartUpload& upload);
+Result<SharedReply> post_multipart(const RemoteContext& ctx, std::string_view path, const MultipartUpload& upload);
 
 // The content type of a file: a non-blank override (trimmed), else the file's
 // signature, SVG or JSON shape, else text/plain or application/octet-stream

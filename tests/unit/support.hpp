@@ -1,6 +1,7 @@
 #pragma once
 // Test support: environment variables set for one test, temporary
-// directories, and the local fake service run as a child process.
+// directories, the local fake service run as a child process, and replies
+// parsed from text and written back.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -11,15 +12,19 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "json/json.hpp"
+#include "json/reply.hpp"
+#include "json/writer.hpp"
 
 extern char** environ;
 
@@ -220,6 +225,45 @@ inline std::string body_bytes(const Json& request) {
     }
   }
   return out;
+}
+
+// A reply parsed from `text`; a text that is not JSON fails the test.
+inline SharedReply parsed(std::string_view text) {
+  auto reply = Reply::parse(std::string(text));
+  if (!reply) throw std::invalid_argument("not a reply: " + std::string(text));
+  return std::make_shared<const Reply>(std::move(*reply));
+}
+
+// What `write` writes: plain JSON, or by the ndjson rule with `label`.
+inline std::string written(const std::function<void(JsonWriter&)>& write) {
+  std::string text;
+  BlockWriter out([&text](std::string_view block) {
+    text.append(block);
+    return true;
+  });
+  JsonWriter writer(out);
+  write(writer);
+  out.finish();
+  return text;
+}
+inline std::string written_ndjson(std::string_view label, const std::function<void(JsonWriter&)>& write) {
+  std::string text;
+  BlockWriter out([&text](std::string_view block) {
+    text.append(block);
+    return true;
+  });
+  JsonWriter writer(out, label);
+  write(writer);
+  out.finish();
+  return text;
+}
+
+// A reply value written compact, or by the ndjson rule (no line end).
+inline std::string compact(ReplyValue value) {
+  return written([value](JsonWriter& w) { w.value(value); });
+}
+inline std::string ndjson(std::string_view label, ReplyValue value) {
+  return written_ndjson(label, [value](JsonWriter& w) { w.value(value); });
 }
 
 }  // namespace torv::test

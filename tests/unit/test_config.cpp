@@ -252,7 +252,7 @@ TEST_F(ConfigFileTest, RefusesTextThatDoesNotFitTheRecords) {
     EXPECT_NE(message.find("column"), std::string::npos) << c.what << ": " << message;
     EXPECT_EQ(config.error().exit_code(), 2) << c.what;
     EXPECT_FALSE(config.error().status().has_value());
-    EXPECT_FALSE(config.error().details().has_value());
+    EXPECT_EQ(config.error().details(), nullptr);
   }
 }
 

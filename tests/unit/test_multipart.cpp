@@ -10,6 +10,12 @@ namespace {
 
 std::string png_signature() { return std::string("\x89PNG\r\n\x1A\n", 8); }
 
+// The whole body as it goes out: the frame around the file's bytes.
+std::string multipart_body(const MultipartUpload& upload, std::string_view boundary) {
+  const MultipartFrame frame = multipart_frame(upload, boundary);
+  return frame.head + upload.bytes + frame.tail;
+}
+
 }  // namespace
 
 TEST(MultipartBody, FieldsThenFilePartThenClosingLine) {

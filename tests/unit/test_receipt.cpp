@@ -2,15 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
-#include <algorithm>
-#include <cctype>
 
 #include "json/json.hpp"
 #include "output/receipt.hpp"
+#include "support.hpp"
 
 using namespace torv;
 
 namespace {
+
+using test::parsed;
+using test::written;
 
 Json reply(const char* text) { return Json::parse(text); }
 
@@ -22,39 +24,32 @@ CaptureContext file_context(std::vector<std::string> tags = {}) {
 
 std::string written(const Json& value) { return write_compact(value).value(); }
 
-// An ASCII stand-in for the payload layer's tag normalisation: split at ",",
-// trim spaces, drop leading "#", drop repeats ignoring case.
-std::vector<std::string> test_normalize_tags(const std::vector<std::string>& values) {
-  std::vector<std::string> result, seen;
-  for (const std::string& value : values) {
-    std::size_t start = 0;
-    while (start <= value.size()) {
-      const std::size_t end = std::min(value.find(',', start), value.size());
-      std::string tag = value.substr(start, end - start);
-      tag.erase(0, tag.find_first_not_of(" #"));
-      tag.erase(tag.find_last_not_of(' ') + 1);
-      std::string lower = tag;
-      std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-      if (!tag.empty() && std::find(seen.begin(), seen.end(), lower) == seen.end()) {
-        seen.push_back(lower);
-        result.push_back(tag);
-      }
-      start = end + 1;
-    }
-  }
-  return result;
+// The receipt of a reply as written, parsed back. The writer's own text must
+// already have its keys sorted at every depth, as the compact writer has them.
+Json receipt_of(std::string_view reply_text, const CaptureContext& context) {
+  const SharedReply kept = parsed(reply_text);
+  const CaptureReceipt receipt = normalize_capture_response(kept->root(), context);
+  const std::string text = written([&receipt](JsonWriter& w) { receipt.write(w); });
+  std::optional<Json> value = parse_json_limited(text);
+  EXPECT_TRUE(value.has_value()) << text;
+  if (!value) return nullptr;
+  EXPECT_EQ(written(*value), text);
+  return std::move(*value);
 }
 
-std::string render(OutputMode mode, const Json& receipt, std::string_view label = "capture.file") {
-  auto out = render_capture_enqueue_value(mode, label, receipt, test_normalize_tags);
+std::string render(OutputMode mode, std::string_view reply_text, const CaptureContext& context = text_context(),
+                   std::string_view label = "capture.file") {
+  SharedReply kept = parsed(reply_text);
+  CaptureReceipt receipt = normalize_capture_response(kept->root(), context);
+  auto out = render_capture_enqueue_value(mode, label, std::move(kept), std::move(receipt));
   EXPECT_TRUE(out.has_value());
-  return out.value_or("<error>");
+  return out ? out->text() : "<error>";
 }
 
 }  // namespace
 
 TEST(CaptureReceipt, EmptyReplyIsCompletedFromTheContext) {
-  Json receipt = normalize_capture_response(reply("{}"), text_context());
+  Json receipt = receipt_of("{}", text_context());
   const std::string id = receipt.at("operation_id").get<std::string>();
   const std::string prefix = "capture-text-" + std::to_string(getpid()) + "-";
   ASSERT_TRUE(id.starts_with(prefix)) << id;
@@ -111,7 +106,7 @@ TEST(CaptureReceipt, CompletionRules) {
        R"({"capture_id":7,"file_ids":[],"message":"Text capture queued.","operation_id":"o","source_links":[],"status":"queued"})"},
   };
   for (const Case& c : cases) {
-    Json receipt = normalize_capture_response(reply(c.reply), text_context());
+    Json receipt = receipt_of(c.reply, text_context());
     EXPECT_EQ(receipt.at("details"), reply(R"({"capture_type":"text","velt_id":"velt-a"})")) << c.name;
     receipt.erase("details");
     EXPECT_EQ(written(receipt), c.expected) << c.name;
@@ -120,7 +115,7 @@ TEST(CaptureReceipt, CompletionRules) {
 
 TEST(CaptureReceipt, OperationIdIsSettledBeforeTheFileId) {
   // The file id found later (from source_file_id) never becomes the operation id.
-  const Json receipt = normalize_capture_response(reply(R"({"source_file_id":"sf1"})"), file_context());
+  const Json receipt = receipt_of(R"({"source_file_id":"sf1"})", file_context());
   EXPECT_TRUE(receipt.at("operation_id").get<std::string>().starts_with("capture-file-"));
   EXPECT_EQ(receipt.at("file_id"), "sf1");
 }
@@ -145,7 +140,7 @@ TEST(CaptureReceipt, DetailsRules) {
       {"details source_links", R"({"details":{"source_links":["l"],"sources":[{"url":"u1"}]}})", nullptr, R"(["l"])"},
   };
   for (const Case& c : cases) {
-    const Json receipt = normalize_capture_response(reply(c.reply), file_context({"urgent", "work"}));
+    const Json receipt = receipt_of(c.reply, file_context({"urgent", "work"}));
     if (c.details != nullptr) {
       EXPECT_EQ(written(receipt.at("details")), c.details) << c.name;
     }
@@ -154,75 +149,74 @@ TEST(CaptureReceipt, DetailsRules) {
 }
 
 TEST(CaptureReceipt, FileCaptureWithTags) {
-  const Json receipt = normalize_capture_response(
-      reply(R"({"job_id":"j1","file_id":"f1","details":{"file_id":"ignored"}})"), file_context({"urgent", "work"}));
+  const Json receipt =
+      receipt_of(R"({"job_id":"j1","file_id":"f1","details":{"file_id":"ignored"}})", file_context({"urgent", "work"}));
   EXPECT_EQ(
       written(receipt),
       R"({"details":{"capture_type":"file","content_type":"application/pdf","file_id":"ignored","filename":"a.pdf",)"
       R"("tags":["urgent","work"],"velt_id":"velt-a"},"file_id":"f1","file_ids":["f1"],"job_id":"j1",)"
       R"("links":{"job":"/v1/jobs/j1"},"message":"File capture queued.","operation_id":"j1","source_links":[],)"
       R"("status":"queued","tags":["urgent","work"]})");
-  EXPECT_EQ(render(OutputMode::Human, receipt),
+  EXPECT_EQ(render(OutputMode::Human, R"({"job_id":"j1","file_id":"f1","details":{"file_id":"ignored"}})",
+                   file_context({"urgent", "work"})),
             "Capture queued.\nOperation ID: j1\nStatus: queued\nJob ID: j1\nFile ID(s): f1\n"
             "File: a.pdf (application/pdf)\nTags: urgent, work\n");
 
   // A file id in the details alone is found there.
-  const Json from_details =
-      normalize_capture_response(reply(R"({"operation_id":"o","details":{"file_id":"df"}})"), file_context());
+  const Json from_details = receipt_of(R"({"operation_id":"o","details":{"file_id":"df"}})", file_context());
   EXPECT_EQ(from_details.at("file_ids"), reply(R"(["df"])"));
   // The reply's own tags are kept.
-  const Json own_tags = normalize_capture_response(reply(R"({"tags":"x"})"), file_context({"t"}));
+  const Json own_tags = receipt_of(R"({"tags":"x"})", file_context({"t"}));
   EXPECT_EQ(own_tags.at("tags"), "x");
 }
 
 TEST(CaptureReceipt, NonObjectRepliesPassThrough) {
   for (const char* odd : {"[1,2]", "null", R"("queued")", "3"}) {
-    const Json receipt = normalize_capture_response(reply(odd), text_context({"t"}));
+    const Json receipt = receipt_of(odd, text_context({"t"}));
     EXPECT_EQ(receipt, reply(odd));
-    EXPECT_EQ(render(OutputMode::Human, receipt), "Capture queued.\n");
-    EXPECT_EQ(render(OutputMode::Json, receipt), written(reply(odd)) + "\n");
+    EXPECT_EQ(render(OutputMode::Human, odd), "Capture queued.\n");
+    EXPECT_EQ(render(OutputMode::Json, odd), written(reply(odd)) + "\n");
   }
-  EXPECT_EQ(render(OutputMode::Ndjson, reply("[1]"), "capture.text"), R"({"payload":[1],"type":"capture.text"})"
-                                                                      "\n");
+  EXPECT_EQ(render(OutputMode::Ndjson, "[1]", text_context(), "capture.text"),
+            R"({"payload":[1],"type":"capture.text"})"
+            "\n");
 }
 
 TEST(CaptureReceipt, HumanLines) {
   struct Case {
-    const char* receipt;
+    const char* reply;  // with an operation id and a status, so that completion adds no line
     const char* expected;
   };
   const Case cases[] = {
-      {"{}", "Capture queued.\n"},
+      {R"({"operation_id":"","status":""})", "Capture queued.\n"},
       {R"({"operation_id":null,"status":"","job_id":5,"task_id":"t1","capture_id":"c1"})",
        "Capture queued.\nJob ID: t1\nCapture ID: c1\n"},
       {R"({"operation_id":" o ","status":" s "})", "Capture queued.\nOperation ID:  o \nStatus:  s \n"},
-      {R"({"file_ids":[1,""],"filename":"top.txt","content_type":"text/plain","details":{"content_type":""}})",
+      {R"({"operation_id":"","status":"","file_ids":[1,""],"filename":"top.txt","content_type":"text/plain","details":{"content_type":""}})",
        "Capture queued.\nFile: top.txt (text/plain)\n"},
-      {R"({"filename":"top.txt","details":{"filename":"d.txt","content_type":"x/y"}})",
+      {R"({"operation_id":"","status":"","filename":"top.txt","details":{"filename":"d.txt","content_type":"x/y"}})",
        "Capture queued.\nFile: d.txt (x/y)\n"},
-      {R"({"filename":"f","details":"not an object"})", "Capture queued.\nFile: f\n"},
-      {R"({"tags":["Urgent"],"details":{"tags":["urgent","#work"]}})", "Capture queued.\nTags: Urgent, work\n"},
-      {R"({"tags":"x","details":{"tags":[1,""]}})", "Capture queued.\n"},
-      {R"({"source_links":["a",{"url":null,"href":"h"},{"href":"h1"}]})", "Capture queued.\nSource links: a, h1\n"},
-      {R"({"source_links":[{"url":null}]})", "Capture queued.\n"},
+      {R"({"operation_id":"","status":"","filename":"f","details":"not an object"})", "Capture queued.\nFile: f\n"},
+      {R"({"operation_id":"","status":"","tags":["Urgent"],"details":{"tags":["urgent","#work"]}})",
+       "Capture queued.\nTags: Urgent, work\n"},
+      {R"({"operation_id":"","status":"","tags":"x","details":{"tags":[1,""]}})", "Capture queued.\n"},
+      {R"({"operation_id":"","status":"","source_links":["a",{"url":null,"href":"h"},{"href":"h1"}]})",
+       "Capture queued.\nSource links: a, h1\n"},
+      {R"({"operation_id":"","status":"","source_links":[{"url":null}]})", "Capture queued.\n"},
   };
-  for (const Case& c : cases) EXPECT_EQ(render(OutputMode::Human, reply(c.receipt)), c.expected) << c.receipt;
+  for (const Case& c : cases) EXPECT_EQ(render(OutputMode::Human, c.reply), c.expected) << c.reply;
 }
 
 TEST(CaptureReceipt, MachineModes) {
-  const Json receipt = normalize_capture_response(reply(R"({"job_id":"j1","type":"capture"})"), text_context());
+  const char* reply_text = R"({"job_id":"j1","type":"capture"})";
   EXPECT_EQ(
-      render(OutputMode::Ndjson, receipt, "capture.text"),
+      render(OutputMode::Ndjson, reply_text, text_context(), "capture.text"),
       R"({"details":{"capture_type":"text","velt_id":"velt-a"},"file_ids":[],"job_id":"j1","links":{"job":"/v1/jobs/j1"},)"
       R"("message":"Text capture queued.","operation_id":"j1","source_links":[],"status":"queued","type":"capture.text"})"
       "\n");
   EXPECT_EQ(
-      render(OutputMode::Json, receipt),
+      render(OutputMode::Json, reply_text),
       R"({"details":{"capture_type":"text","velt_id":"velt-a"},"file_ids":[],"job_id":"j1","links":{"job":"/v1/jobs/j1"},)"
       R"("message":"Text capture queued.","operation_id":"j1","source_links":[],"status":"queued","type":"capture"})"
       "\n");
-  const auto bad =
-      render_capture_enqueue_value(OutputMode::Json, "capture.text", Json{{"m", "\xFF"}}, test_normalize_tags);
-  ASSERT_FALSE(bad.has_value());
-  EXPECT_TRUE(bad.error().is_serialization());
 }

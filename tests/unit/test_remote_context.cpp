@@ -224,14 +224,13 @@ TEST_F(RemoteContextTest, ResolvesInOrderAndFailsWithTheFirstProblem) {
       EXPECT_TRUE(ctx.error().message().starts_with(c.failure->message)) << ctx.error().message();
       EXPECT_EQ(ctx.error().status(), c.failure->status);
       EXPECT_EQ(ctx.error().exit_code(), c.failure->exit_code);
-      EXPECT_FALSE(ctx.error().details().has_value());
+      EXPECT_EQ(ctx.error().details(), nullptr);
       continue;
     }
     ASSERT_TRUE(ctx) << ctx.error().message();
     EXPECT_EQ(ctx->token, c.expected->token);
     EXPECT_EQ(ctx->velt_id, c.expected->velt_id);
     EXPECT_EQ(ctx->api_url, c.expected->api_url);
-    EXPECT_EQ(ctx->client.timeout_seconds(), 30);
   }
 }
 
@@ -243,7 +242,6 @@ TEST_F(RemoteContextTest, ConfigPathGoesThroughTildeExpansion) {
   const auto ctx = remote_context_with_timeout(cli, true, 90);
   ASSERT_TRUE(ctx) << ctx.error().message();
   EXPECT_EQ(ctx->velt_id, "from-file");
-  EXPECT_EQ(ctx->client.timeout_seconds(), 90);
 }
 
 // `auth status` and a request read the settings through one resolver: where a
@@ -287,7 +285,7 @@ TEST_F(RemoteContextTest, AuthStatusReportsWhatARequestWouldUse) {
     cli.velt_id = c.velt_id;
     cli.output = OutputMode::Json;
 
-    const auto ctx = remote_context_with_timeout(cli, /*velt_required=*/false, kRequestTimeoutSeconds);
+    const auto ctx = remote_context_with_timeout(cli, /*velt_required=*/false, kStatusRequest.timeout_seconds);
     const auto status = run_auth(cli, AuthCommands{AuthCommands::Status{}});
     ASSERT_TRUE(status) << status.error().message();
     const Json reported = Json::parse(*status);
@@ -316,7 +314,7 @@ class AssistantOperations : public RemoteContextTest {
     return cli;
   }
   RemoteContext service_context() const {
-    return remote_context_with_timeout(service_options(), true, kRequestTimeoutSeconds).value();
+    return remote_context_with_timeout(service_options(), true, kVeltRequest.timeout_seconds).value();
   }
   std::unique_ptr<FakeService> service_;
 };
@@ -363,7 +361,7 @@ TEST_F(AssistantOperations, CliJsonFallbackSendsTheBodyUnchangedTwice) {
   const auto reply =
       post_cli_json_with_fallback(service_context(), "/api/cli/search", Json{{"query", "q"}}, "/v1/search");
   ASSERT_TRUE(reply) << reply.error().message();
-  EXPECT_EQ(*reply, (Json{{"results", Json::array()}}));
+  EXPECT_EQ(compact((*reply)->root()), R"({"results":[]})");
   const auto requests = service_->requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(body_bytes(requests[0]), R"({"query":"q"})");

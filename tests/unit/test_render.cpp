@@ -5,21 +5,23 @@
 #include <unistd.h>
 
 #include "json/json.hpp"
+#include "json/reply.hpp"
 #include "large_reply.hpp"
 #include "output/render.hpp"
 #include "output/version.hpp"
 #include "runtime/settings.hpp"
+#include "support.hpp"
 
 using namespace torv;
 
 namespace {
 
-Json reply(const char* text) { return Json::parse(text); }
+using test::parsed;
 
-std::string render(OutputMode mode, const char* label, const char* title, const char* text) {
-  auto out = render_assistant_value(mode, label, title, reply(text));
+std::string render(OutputMode mode, std::string_view label, std::string_view title, std::string_view text) {
+  auto out = render_reply_value(mode, label, title, parsed(text));
   EXPECT_TRUE(out.has_value()) << text;
-  return out.value_or("<error>");
+  return out ? out->text() : "<error>";
 }
 
 }  // namespace
@@ -104,37 +106,29 @@ TEST(GenericRenderer, HumanSummary) {
     EXPECT_EQ(render(OutputMode::Human, "any.label", c.title, c.reply), c.expected) << c.reply;
 }
 
-TEST(GenericRenderer, WriterFailureIsASerialisationError) {
-  const Json bad = {{"s", "\xFF"}};
-  for (const OutputMode mode : {OutputMode::Json, OutputMode::Ndjson}) {
-    const auto out = render_assistant_value(mode, "x", "X", bad);
-    ASSERT_FALSE(out.has_value());
-    EXPECT_TRUE(out.error().is_serialization());
-    EXPECT_EQ(out.error().exit_code(), 1);
-  }
-  // Human mode shows no reply string here, so it cannot fail.
-  EXPECT_EQ(render_assistant_value(OutputMode::Human, "x", "X", bad).value(), "X result ready.\n");
-}
-
+// A reply as deep as the parser allows renders; one level more is no reply.
 TEST(GenericRenderer, DeepNestingRenders) {
   std::string text;
-  for (int i = 0; i < 128; ++i) text += R"({"a":[)";
+  for (std::size_t i = 0; i < kMaxJsonDepth / 2; ++i) text += R"({"a":[)";
   text += "1";
-  for (int i = 0; i < 128; ++i) text += "]}";
-  const Json deep = Json::parse(text);
-  EXPECT_EQ(render_assistant_value(OutputMode::Json, "x", "X", deep).value(), text + "\n");
-  EXPECT_EQ(render_assistant_value(OutputMode::Human, "x", "X", deep).value(), "X result ready.\n");
+  for (std::size_t i = 0; i < kMaxJsonDepth / 2; ++i) text += "]}";
+  EXPECT_EQ(render(OutputMode::Json, "x", "X", text), text + "\n");
+  EXPECT_EQ(render(OutputMode::Ndjson, "x", "X", text), text.substr(0, text.size() - 1) + R"(,"type":"x"})" + "\n");
+  EXPECT_EQ(render(OutputMode::Human, "x", "X", text), "X result ready.\n");
+  EXPECT_FALSE(Reply::parse("[" + text + "]").has_value());
 }
 
 // A reply of about 5 MB renders whole in every mode. How fast, and with how
 // much memory, is measured by bench/render.sh on a plain build.
 TEST(GenericRenderer, LargeReplyRendersWhole) {
-  const Json big = Json::parse(test_data::large_reply_text());
+  const std::string big = test_data::large_reply_text();
+  const std::string sorted = *write_compact(*parse_json_limited(big));
   for (const auto mode : {OutputMode::Json, OutputMode::Ndjson, OutputMode::Human}) {
-    const auto out = render_assistant_value(mode, "tasks.list", "Tasks", big);
-    ASSERT_TRUE(out.has_value());
-    if (mode != OutputMode::Human) {
-      EXPECT_GT(out->size(), 5'000'000u);
+    const std::string out = render(mode, "tasks.list", "Tasks", big);
+    if (mode == OutputMode::Json) {
+      EXPECT_EQ(out, sorted + "\n");
+    } else if (mode == OutputMode::Ndjson) {
+      EXPECT_GT(out.size(), 5'000'000u);
     }
   }
 }

@@ -1,6 +1,6 @@
-// The reply value against the generic JSON value it replaces on the reply
-// path: the same texts accepted, the same value read, the same bytes written,
-// over a table of edge cases and every reply in the fuzz corpus.
+// The reply value against nlohmann's reader and the client's compact writer
+// as an independent oracle: the same texts accepted and the same bytes
+// written, over a table of edge cases and every reply in the fuzz corpus.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,43 +11,36 @@
 
 #include "json/json.hpp"
 #include "json/reply.hpp"
+#include "json/writer.hpp"
 #include "runtime/text.hpp"
+#include "support.hpp"
 
 namespace torv {
 namespace {
 
-// The ndjson rule written through the generic value.
-std::string generic_ndjson(std::string_view label, const Json& value) {
-  if (!value.is_object())
-    return "{\"payload\":" + *write_compact(value) + ",\"type\":\"" + std::string(label) + "\"}\n";
+using test::compact;
+using test::ndjson;
+
+// The ndjson rule written through the oracle.
+std::string oracle_ndjson(std::string_view label, const Json& value) {
+  if (!value.is_object()) return "{\"payload\":" + *write_compact(value) + ",\"type\":\"" + std::string(label) + "\"}";
   Json copy = value;
   copy["type"] = label;
-  return *write_compact(copy) + "\n";
+  return *write_compact(copy);
 }
 
-std::string reply_ndjson(std::string_view label, ReplyValue value) {
-  std::string text;
-  BlockWriter out([&](std::string_view block) {
-    text.append(block);
-    return true;
-  });
-  write_ndjson_reply(label, value, out);
-  EXPECT_TRUE(out.finish());
-  return text;
-}
-
-// Both parsers on `text`; when they accept it, the values and the written
-// bytes must agree.
+// Both parsers on `text`; when they accept it, the written bytes must agree.
 void expect_same(const std::string& text, std::size_t max_depth = kMaxJsonDepth) {
-  const std::optional<Json> generic = parse_json_limited(text, max_depth);
+  // nlohmann's reader stops at a NUL byte; a reply refuses a text holding one.
+  const bool has_nul = text.find('\0') != std::string::npos;
+  const std::optional<Json> oracle = has_nul ? std::nullopt : parse_json_limited(text, max_depth);
   const std::optional<Reply> reply = Reply::parse(text, max_depth);
-  ASSERT_EQ(reply.has_value(), generic.has_value()) << testing::PrintToString(text);
-  if (!generic) return;
-  EXPECT_EQ(reply->root().to_json(), *generic) << text;
-  const auto written = write_compact(*generic);
+  ASSERT_EQ(reply.has_value(), oracle.has_value()) << testing::PrintToString(text);
+  if (!oracle) return;
+  const auto written = write_compact(*oracle);
   ASSERT_TRUE(written.has_value());
-  EXPECT_EQ(reply_text(reply->root()), *written) << text;
-  EXPECT_EQ(reply_ndjson("tasks.list", reply->root()), generic_ndjson("tasks.list", *generic)) << text;
+  EXPECT_EQ(compact(reply->root()), *written) << text;
+  EXPECT_EQ(ndjson("tasks.list", reply->root()), oracle_ndjson("tasks.list", *oracle)) << text;
 }
 
 TEST(Reply, AgreesWithTheGenericParserAndWriter) {
@@ -122,13 +115,19 @@ TEST(Reply, AgreesWithTheGenericParserAndWriter) {
       "\xEF\xBB\xBF{}",
       "{} {}",
       "[1]x",
-      // a NUL byte after the value ends the text; anywhere else it is refused
-      std::string("1 \0x", 4),
+      // a NUL byte inside the value is refused
       std::string("[1\0]", 4),
       std::string("\0", 1),
       std::string("\"a\0\"", 4),
   };
   for (const std::string& text : cases) expect_same(text);
+}
+
+// Unlike nlohmann's reader, which stops at a NUL byte, a reply ends only at
+// the end of its text.
+TEST(Reply, RefusesANulByteAfterTheValue) {
+  for (const std::string& text : {std::string("{}\0x", 4), std::string("1 \0x", 4), std::string("[]\0", 3)})
+    EXPECT_FALSE(Reply::parse(text).has_value()) << testing::PrintToString(text);
 }
 
 TEST(Reply, NestingLimitIsCountedWhileParsing) {
@@ -141,21 +140,32 @@ TEST(Reply, NestingLimitIsCountedWhileParsing) {
   expect_same(R"({"a":[1]})", 2);
 }
 
-TEST(Reply, ReadsMembersLikeTheGenericValue) {
-  const auto reply = Reply::parse(R"({"b":"x","a":[1,-0,2.5],"b":"y","n":18446744073709551615})");
+TEST(Reply, ReadsMembersInPlace) {
+  const auto reply = Reply::parse(R"({"b":"x","a":[1,-0,2.5],"b":"y","n":18446744073709551615,"o":{"k":1}})");
   ASSERT_TRUE(reply.has_value());
   const ReplyValue root = reply->root();
+  EXPECT_EQ(root.raw_size(), 5u);  // duplicates counted
   EXPECT_EQ(root.find("b")->text(), "y");
   EXPECT_FALSE(root.find("missing").has_value());
-  const auto elements = root.find("a")->elements();
+  EXPECT_FALSE(root.find("a")->find("b").has_value());
+  const auto range = root.find("a")->elements();
+  const std::vector<ReplyValue> elements(range.begin(), range.end());
   ASSERT_EQ(elements.size(), 3u);
+  EXPECT_EQ(elements[0].as_non_negative_integer(), 1u);
   EXPECT_EQ(elements[1].as_non_negative_integer(), 0u);
+  EXPECT_EQ(elements[1].number_text(), "0");
   EXPECT_EQ(elements[2].number_text(), "2.5");
+  EXPECT_FALSE(elements[2].as_non_negative_integer().has_value());
   EXPECT_EQ(root.find("n")->as_non_negative_integer(), 18446744073709551615u);
-  const auto members = root.members();
-  ASSERT_EQ(members.size(), 3u);
-  EXPECT_EQ(members[0].first, "a");
-  EXPECT_EQ(members[1].second.text(), "y");
+  // Only arrays have elements; a nested array is one element, skipped whole.
+  for (const char* key : {"b", "n", "o"}) {
+    const auto none = root.find(key)->elements();
+    EXPECT_TRUE(none.begin() == none.end()) << key;
+  }
+  const auto outer = Reply::parse(R"([[1,[2]],{"a":[3]},4])");
+  std::vector<std::string> seen;
+  for (const ReplyValue element : outer->root().elements()) seen.push_back(compact(element));
+  EXPECT_EQ(seen, (std::vector<std::string>{"[1,[2]]", R"({"a":[3]})", "4"}));
 }
 
 TEST(Reply, BlockWriterHandsOverLargeTextsWhole) {

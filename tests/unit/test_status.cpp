@@ -3,34 +3,25 @@
 
 #include "json/json.hpp"
 #include "output/status.hpp"
+#include "support.hpp"
 
 using namespace torv;
 
 namespace {
 
-Json reply(const char* text) { return Json::parse(text); }
+using test::parsed;
+
+std::string render(OutputMode mode, std::string_view label, StatusKind kind, const char* text) {
+  auto out = render_status_reply(mode, label, kind, parsed(text));
+  EXPECT_TRUE(out.has_value()) << text;
+  return out ? out->text() : "<error>";
+}
 
 std::string human(StatusKind kind, const char* text) {
-  auto out = render_status_reply(OutputMode::Human, kind == StatusKind::Job ? "jobs.get" : "capture.status", kind,
-                                 reply(text));
-  EXPECT_TRUE(out.has_value()) << text;
-  return out.value_or("<error>");
+  return render(OutputMode::Human, kind == StatusKind::Job ? "jobs.get" : "capture.status", kind, text);
 }
 
 }  // namespace
-
-TEST(StatusLists, NonEmptyStringsAndSourceLinkTexts) {
-  EXPECT_EQ(non_empty_strings(reply(R"(["f1", 2, "", "f3", {"id":"x"}, null, " "])")),
-            (std::vector<std::string>{"f1", "f3", " "}));
-  EXPECT_TRUE(non_empty_strings(reply(R"("f1")")).empty());
-
-  EXPECT_EQ(source_link_texts(reply(R"(["link-a", {"href":"h1"}, {"url":null,"href":"h2"}, {"id":"s9"}, 5,)"
-                                    R"( "", {"url":"","href":"h3"}, {"href":" h4 ","id":"i"}, {}, [["x"]]])")),
-            (std::vector<std::string>{"link-a", "h1", "s9", " h4 "}));
-  EXPECT_EQ(source_link_text(reply(R"({"url":"u","href":"h"})")), "u");
-  EXPECT_EQ(source_link_text(reply(R"({"url":7,"id":"i"})")), std::nullopt);
-  EXPECT_TRUE(source_link_texts(reply("{}")).empty());
-}
 
 TEST(StatusRenderer, HumanLines) {
   struct Case {
@@ -79,19 +70,13 @@ TEST(StatusRenderer, HumanLines) {
 }
 
 TEST(StatusRenderer, MachineModesAreThoseOfAnyReply) {
-  const Json capture = reply(R"({"type":"capture","capture_id":"c7"})");
-  EXPECT_EQ(render_status_reply(OutputMode::Ndjson, "capture.status", StatusKind::Capture, capture).value(),
+  const char* capture = R"({"type":"capture","capture_id":"c7"})";
+  EXPECT_EQ(render(OutputMode::Ndjson, "capture.status", StatusKind::Capture, capture),
             R"({"capture_id":"c7","type":"capture.status"})"
             "\n");
-  EXPECT_EQ(render_status_reply(OutputMode::Json, "capture.status", StatusKind::Capture, capture).value(),
+  EXPECT_EQ(render(OutputMode::Json, "capture.status", StatusKind::Capture, capture),
             R"({"capture_id":"c7","type":"capture"})"
             "\n");
-  EXPECT_EQ(render_status_reply(OutputMode::Ndjson, "jobs.get", StatusKind::Job, reply("[1]")).value(),
-            R"({"payload":[1],"type":"jobs.get"})"
-            "\n");
-
-  const Json bad = {{"job_id", "\xFF"}};
-  const auto out = render_status_reply(OutputMode::Json, "jobs.get", StatusKind::Job, bad);
-  ASSERT_FALSE(out.has_value());
-  EXPECT_TRUE(out.error().is_serialization());
+  EXPECT_EQ(render(OutputMode::Ndjson, "jobs.get", StatusKind::Job, "[1]"), R"({"payload":[1],"type":"jobs.get"})"
+                                                                            "\n");
 }

@@ -8,6 +8,7 @@
 #include "runtime/cli_error.hpp"
 #include "runtime/output_mode.hpp"
 #include "runtime/text.hpp"
+#include "support.hpp"
 
 using namespace torv;
 
@@ -89,10 +90,15 @@ TEST(Json, LimitedParserRefusesDeepBomAndTrailingText) {
 
 TEST(CliError, MachineObjectKeepsFixedKeyOrder) {
   CliError error("Not authenticated.", 4, 401);
-  EXPECT_EQ(*error.render(OutputMode::Json), "{\"error\":\"Not authenticated.\",\"status\":401,\"details\":null}\n");
-  CliError with_details("x", 1, 500, Json{{"message", "m"}, {"code", 1}});
-  EXPECT_EQ(*with_details.render(OutputMode::Ndjson),
-            "{\"type\":\"error\",\"error\":\"x\",\"status\":500,\"details\":{\"code\":1,\"message\":\"m\"}}\n");
+  EXPECT_EQ(error.render(OutputMode::Json), "{\"error\":\"Not authenticated.\",\"status\":401,\"details\":null}\n");
+  CliError with_details("x", 1, 500, test::parsed(R"({"message":"m","code":1,"type":"kept"})"));
+  EXPECT_EQ(with_details.render(OutputMode::Ndjson),
+            "{\"type\":\"error\",\"error\":\"x\",\"status\":500,"
+            "\"details\":{\"code\":1,\"message\":\"m\",\"type\":\"kept\"}}\n");
+  // A message that is not UTF-8 is shown by the lossy rule; a refusing sink is reported.
+  EXPECT_EQ(CliError("bad \xFF", 1).render(OutputMode::Json),
+            "{\"error\":\"bad \xEF\xBF\xBD\",\"status\":null,\"details\":null}\n");
+  EXPECT_FALSE(error.write_object(OutputMode::Json, [](std::string_view) { return false; }));
   const auto ser = CliError::serialization("boom");
   EXPECT_EQ(ser.display_text(), "failed to serialize CLI output: boom");
   EXPECT_EQ(ser.exit_code(), 1);

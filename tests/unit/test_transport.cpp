@@ -26,6 +26,15 @@ RemoteContext make_context(const std::string& api_url, std::optional<std::string
 
 Json ok_rule(const Json& reply = {{"ok", true}}) { return {{"body_json", reply}}; }
 
+// A reply as a value to compare, read back from its compact text.
+Json value_of(const SharedReply& reply) { return parse_json_limited(compact(reply->root())).value(); }
+
+// The whole multipart body as it goes out: the frame around the file's bytes.
+std::string multipart_body(const MultipartUpload& upload, std::string_view boundary) {
+  const MultipartFrame frame = multipart_frame(upload, boundary);
+  return frame.head + upload.bytes + frame.tail;
+}
+
 std::string boundary_of(const Json& request) {
   const std::string type = header_value(request, "Content-Type").value_or("");
   const std::string prefix = "multipart/form-data; boundary=";
@@ -90,9 +99,9 @@ class Listener {
 TEST_F(Transport, GetSendsTheRequestLineAndHeadersInOrder) {
   plain().set_script(Json::array({ok_rule()}));
   const auto ctx = make_context(plain().url + "//");
-  const auto reply = get_json(ctx, "/api/cli/tasks?status=open&limit=50");
+  const auto reply = get_reply(ctx, "/api/cli/tasks?status=open&limit=50");
   ASSERT_TRUE(reply) << reply.error().message();
-  EXPECT_EQ(*reply, (Json{{"ok", true}}));
+  EXPECT_EQ(value_of(*reply), (Json{{"ok", true}}));
 
   const auto requests = plain().requests();
   ASSERT_EQ(requests.size(), 1u);
@@ -113,9 +122,9 @@ TEST_F(Transport, BodiesAreCompactWithSortedKeysForEveryMethod) {
   const Json body = Json::parse(R"({"z":1,"a":{"y":null,"b":[1,"\u00e9",2.5]},"velt_id":null})");
   const std::string expected = R"({"a":{"b":[1,"é",2.5],"y":null},"velt_id":null,"z":1})";
 
-  ASSERT_TRUE(post_json(ctx, "/api/cli/tasks", body));
+  ASSERT_TRUE(post_reply(ctx, "/api/cli/tasks", body));
   for (const char* method : {"PATCH", "PUT"}) {
-    ASSERT_TRUE(send_json_request(ctx, json_request(ctx, method, "/api/cli/calendar/events", &body)));
+    ASSERT_TRUE(send_reply_request(ctx, json_request(ctx, method, "/api/cli/calendar/events", &body)));
   }
   const auto requests = plain().requests();
   ASSERT_EQ(requests.size(), 3u);
@@ -136,7 +145,7 @@ TEST_F(Transport, NoVeltHeaderWithoutANonEmptyVeltId) {
   plain().set_script(Json::array({ok_rule()}));
   for (const auto& velt : {std::optional<std::string>(), std::optional<std::string>("")}) {
     const auto ctx = make_context(plain().url, velt);
-    ASSERT_TRUE(get_json(ctx, "/api/cli/jobs/J-1"));
+    ASSERT_TRUE(get_reply(ctx, "/api/cli/jobs/J-1"));
   }
   for (const auto& request : plain().requests()) {
     EXPECT_EQ(header_names(request), (std::vector<std::string>{"Host", "Authorization", "Accept", "User-Agent"}));
@@ -239,17 +248,18 @@ TEST_F(Transport, AnswersMapToValuesOrErrors) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rule.dump());
     plain().set_script(Json::array({c.rule}));
-    const auto reply = get_json(ctx, "/api/cli/tasks");
+    const auto reply = get_reply(ctx, "/api/cli/tasks");
     if (c.value) {
       ASSERT_TRUE(reply) << reply.error().message();
-      EXPECT_EQ(*reply, *c.value);
+      EXPECT_EQ(value_of(*reply), *c.value);
       continue;
     }
     ASSERT_FALSE(reply);
     EXPECT_EQ(reply.error().message(), c.message);
     EXPECT_EQ(reply.error().status(), c.status);
     EXPECT_EQ(reply.error().exit_code(), c.exit_code);
-    EXPECT_EQ(reply.error().details(), c.details);
+    const SharedReply& details = reply.error().details();
+    EXPECT_EQ(details ? std::optional<Json>(value_of(details)) : std::nullopt, c.details);
   }
 }
 
@@ -283,8 +293,8 @@ TEST_F(Transport, FallbackOnlyAfter404Or405AndTheSecondAnswerIsFinal) {
     fallback["path"] = "/v1/search";
     plain().set_script(Json::array({primary, fallback}));
     plain().clear_requests();
-    const auto reply = with_fallback("/api/cli/search", "/v1/search",
-                                     [&](std::string_view path) { return post_json(ctx, path, body); });
+    const auto reply = with_reply_fallback("/api/cli/search", "/v1/search",
+                                           [&](std::string_view path) { return post_reply(ctx, path, body); });
     const auto requests = plain().requests();
     ASSERT_EQ(requests.size(), c.requests);
     EXPECT_EQ(requests[0]["path"], "/api/cli/search");
@@ -298,7 +308,7 @@ TEST_F(Transport, FallbackOnlyAfter404Or405AndTheSecondAnswerIsFinal) {
       EXPECT_EQ(reply.error().exit_code(), *c.exit_code);
     } else {
       ASSERT_TRUE(reply) << reply.error().message();
-      EXPECT_EQ(*reply, (c.requests == 2 ? c.fallback : c.primary)["body_json"]);
+      EXPECT_EQ(value_of(*reply), (c.requests == 2 ? c.fallback : c.primary)["body_json"]);
     }
   }
 }
@@ -321,9 +331,11 @@ TEST_F(Transport, MultipartFallbackSendsTheSameUploadWithANewBoundary) {
   plain().set_script(Json::parse(R"([{"path":"/api/cli/capture/file","status":405},
                                      {"path":"/v1/capture/file","body_json":{"job_id":"J-2"}}])"));
   const MultipartUpload upload{"file", "a.txt", "text/plain", "hello", {{"title", "T"}}};
-  const auto reply = post_multipart_with_fallback(make_context(plain().url), upload);
+  const auto ctx = make_context(plain().url);
+  const auto reply = with_reply_fallback("/api/cli/capture/file", "/v1/capture/file",
+                                         [&](std::string_view path) { return post_multipart(ctx, path, upload); });
   ASSERT_TRUE(reply) << reply.error().message();
-  EXPECT_EQ(reply->root().to_json(), (Json{{"job_id", "J-2"}}));
+  EXPECT_EQ(value_of(*reply), (Json{{"job_id", "J-2"}}));
 
   const auto requests = plain().requests();
   ASSERT_EQ(requests.size(), 2u);
@@ -354,7 +366,7 @@ TEST_F(Transport, TimeOutsAndBrokenConnectionsAreToldApart) {
     SCOPED_TRACE(c.fault);
     plain().set_script(Json::array({{{"fault", c.fault}, {"body", std::string(64, 'x')}}}));
     const auto started = std::chrono::steady_clock::now();
-    const auto reply = get_json(ctx, "/api/cli/tasks");
+    const auto reply = get_reply(ctx, "/api/cli/tasks");
     const auto elapsed = std::chrono::steady_clock::now() - started;
     ASSERT_FALSE(reply);
     EXPECT_TRUE(reply.error().message().starts_with(c.prefix)) << reply.error().message();
@@ -381,7 +393,7 @@ TEST_F(Transport, ControlCharactersInTokenOrVeltIdFailBeforeAnyConnection) {
   };
   for (const auto& c : cases) {
     const auto ctx = make_context(listener.url(), c.velt, 10, c.token);
-    const auto reply = post_json(ctx, "/api/cli/tasks", Json::object());
+    const auto reply = post_reply(ctx, "/api/cli/tasks", Json::object());
     ASSERT_FALSE(reply);
     EXPECT_TRUE(reply.error().message().starts_with("HTTP request failed: ")) << reply.error().message();
     EXPECT_EQ(reply.error().message().find("secret"), std::string::npos) << reply.error().message();
@@ -397,7 +409,7 @@ TEST_F(Transport, UrlsWithoutHttpOrHttpsSchemeFailWithoutGuessing) {
   const std::vector<std::string> urls = {host, "//" + host,    "ftp://" + host, "file:///etc", "telnet://" + host,
                                          "",   "http:/" + host};
   for (const std::string& api_url : urls) {
-    const auto reply = get_json(make_context(api_url), "/api/cli/tasks");
+    const auto reply = get_reply(make_context(api_url), "/api/cli/tasks");
     ASSERT_FALSE(reply) << api_url;
     EXPECT_TRUE(reply.error().message().starts_with("HTTP request failed: ")) << reply.error().message();
     EXPECT_EQ(reply.error().exit_code(), 1);
@@ -406,7 +418,7 @@ TEST_F(Transport, UrlsWithoutHttpOrHttpsSchemeFailWithoutGuessing) {
 
   plain().set_script(Json::array({ok_rule()}));
   const auto upper_case = "HTTP://" + plain().url.substr(std::string("http://").size());
-  EXPECT_TRUE(get_json(make_context(upper_case), "/api/cli/tasks"));
+  EXPECT_TRUE(get_reply(make_context(upper_case), "/api/cli/tasks"));
 }
 
 TEST(UrlUserinfo, RemovedFromEveryUrlInAText) {
@@ -455,16 +467,16 @@ Json redirect_chain(int hops) {
 TEST_F(Transport, RedirectsAreFollowedAtMostTenTimes) {
   const auto ctx = make_context(plain().url);
   plain().set_script(redirect_chain(10));
-  const auto followed = get_json(ctx, "/r0");
+  const auto followed = get_reply(ctx, "/r0");
   ASSERT_TRUE(followed) << followed.error().message();
-  EXPECT_EQ(*followed, (Json{{"hops", 10}}));
+  EXPECT_EQ(value_of(*followed), (Json{{"hops", 10}}));
   const auto requests = plain().requests();
   ASSERT_EQ(requests.size(), 11u);
   EXPECT_EQ(header_value(requests[10], "Authorization"), "Bearer tok");  // same host and port
 
   plain().clear_requests();
   plain().set_script(redirect_chain(11));
-  const auto refused = get_json(ctx, "/r0");
+  const auto refused = get_reply(ctx, "/r0");
   ASSERT_FALSE(refused);
   EXPECT_TRUE(refused.error().message().starts_with("HTTP request failed: ")) << refused.error().message();
   EXPECT_EQ(refused.error().status(), std::nullopt);
@@ -484,7 +496,7 @@ TEST_F(Transport, AuthorizationIsNotForwardedToAnotherPortOrHost) {
                    ok_rule()}));
   const auto ctx = make_context(plain().url);
   for (const char* path : {"/other-port", "/other-host"}) {
-    ASSERT_TRUE(get_json(ctx, path)) << path;
+    ASSERT_TRUE(get_reply(ctx, path)) << path;
   }
   const auto forwarded = other->requests();
   ASSERT_EQ(forwarded.size(), 2u);
@@ -493,7 +505,7 @@ TEST_F(Transport, AuthorizationIsNotForwardedToAnotherPortOrHost) {
   }
 
   plain().clear_requests();
-  ASSERT_TRUE(post_json(ctx, "/same", Json{{"a", 1}}));
+  ASSERT_TRUE(post_reply(ctx, "/same", Json{{"a", 1}}));
   const auto same = plain().requests();
   ASSERT_EQ(same.size(), 2u);
   EXPECT_EQ(header_value(same[1], "Authorization"), "Bearer tok");
@@ -512,16 +524,16 @@ TEST_F(Transport, RedirectsToOtherProtocolsOrFromHttpsToHttpAreRefused) {
        {{"path", "/ftp"}, {"fault", "redirect"}, {"location", "ftp://127.0.0.1:" + std::to_string(plain().port) + "/"}},
        ok_rule()}));
 
-  const auto from_https = get_json(make_context(secure->url), "/down");
+  const auto from_https = get_reply(make_context(secure->url), "/down");
   ASSERT_FALSE(from_https);
   EXPECT_EQ(from_https.error().message(), "HTTP request failed: refused to follow a redirect from https to http");
 
-  const auto back_down = get_json(make_context(plain().url), "/start");  // http -> https -> http
+  const auto back_down = get_reply(make_context(plain().url), "/start");  // http -> https -> http
   ASSERT_FALSE(back_down);
   EXPECT_EQ(back_down.error().message(), "HTTP request failed: refused to follow a redirect from https to http");
 
   for (const char* path : {"/file", "/ftp"}) {
-    const auto other_protocol = get_json(make_context(plain().url), path);
+    const auto other_protocol = get_reply(make_context(plain().url), path);
     ASSERT_FALSE(other_protocol) << path;
     EXPECT_TRUE(other_protocol.error().message().starts_with("HTTP request failed: "));
   }
@@ -579,7 +591,7 @@ TEST_F(Transport, ProxiesComeFromTheEnvironmentByScheme) {
     proxy->clear_requests();
     target.clear_requests();
 
-    const auto reply = get_json(make_context(target.url), "/api/cli/tasks");
+    const auto reply = get_reply(make_context(target.url), "/api/cli/tasks");
     ASSERT_TRUE(reply) << reply.error().message();
     EXPECT_EQ(target.requests().size(), 1u);
     const auto through_proxy = proxy->requests();
@@ -622,7 +634,7 @@ TEST_F(Transport, CertificatesAreVerifiedAgainstTheChosenTrustStore) {
     c.ca_file.empty() ? vars.unset("SSL_CERT_FILE") : vars.set("SSL_CERT_FILE", c.ca_file);
     c.ca_dir.empty() ? vars.unset("SSL_CERT_DIR") : vars.set("SSL_CERT_DIR", c.ca_dir);
     c.service->clear_requests();
-    const auto reply = get_json(make_context(c.service->url), "/api/cli/tasks");
+    const auto reply = get_reply(make_context(c.service->url), "/api/cli/tasks");
     if (c.trusted) {
       ASSERT_TRUE(reply) << reply.error().message();
       const auto requests = c.service->requests();
