@@ -7,8 +7,8 @@
 
 #include "cli/shared_args.hpp"
 #include "json/json.hpp"
-#include "output/records.hpp"
 #include "output/output.hpp"
+#include "output/records.hpp"
 #include "runtime/cli_error.hpp"
 
 namespace torv {
