@@ -163,7 +163,9 @@ class AuthTest(unittest.TestCase):
                     self.assertNotIn(SECRET, read_file(target))
                     status = self.run_auth(["status"], mode="human", home=home, env={"TORV_CONFIG": target})
                     self.assertEqual((status.status, status.out), (0, NOT_AUTHENTICATED + "\n"))
-                    self.assertEqual(sorted(os.listdir(os.path.dirname(target))), ["torv.json"])
+                    # The lock file sits beside the final target, whatever path led there.
+                    self.assertEqual(sorted(os.listdir(os.path.dirname(target))), ["torv.json", "torv.json.lock"])
+                    self.assertEqual(stat.S_IMODE(os.stat(target + ".lock").st_mode), 0o600)
 
     def test_output_modes(self):
         config = {"profiles": {"default": {"velt_id": "", "auth": {"access_token": SECRET, "expires_at": 1}}}}
