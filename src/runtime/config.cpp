@@ -26,7 +26,7 @@ namespace {
 // ---------------------------------------------------------------------------
 // Messages
 
-std::string os_error_text(int error) { return std::error_code(error, std::generic_category()).message(); }
+std::string os_error_text(int error) { return lossy_utf8(std::error_code(error, std::generic_category()).message()); }
 
 CliError read_error(const std::string& path, const std::string& why) {
   return CliError::usage("Failed to read Torvane config at " + lossy_utf8(path) + ": " + why);
