@@ -21,20 +21,28 @@ using torv::OutputMode;
 
 using torv::write_all;
 
-// Prints a machine error object on standard output, or the JSON writer's
-// error text on standard error when the object cannot be written.
+// Prints a machine error object on standard output. Details the JSON writer
+// refuses give way to the object without them, so the message is never lost;
+// only when even that fails does the writer's text go to standard error.
 void print_error_object(const torv::CliError& error, OutputMode mode) {
   auto rendered = error.render(mode);
+  if (!rendered) rendered = torv::CliError(error.display_text(), error.exit_code(), error.status()).render(mode);
   if (rendered) write_all(STDOUT_FILENO, *rendered);
-  else write_all(STDERR_FILENO, rendered.error() + "\n");
+  else write_all(STDERR_FILENO, torv::lossy_utf8(rendered.error()) + "\n");
 }
 
 [[noreturn]] void handle_parse_error(const torv::cli::ParseError& error, const std::vector<std::string>& raw_args) {
   const bool agent = torv::agent_mode_enabled();
   const OutputMode mode = torv::output_mode_from_raw_args(raw_args, agent);
   if (error.is_display() || mode == OutputMode::Human) {
-    write_all(error.is_display() ? STDOUT_FILENO : STDERR_FILENO, error.text);
-    std::exit(error.exit_code());
+    // Help and version are the client's own text; a parse error quotes the
+    // arguments, which are shown like any other outside text. Output that
+    // could not be written is a failure, as for every command.
+    const bool written = error.is_display()
+                             ? write_all(STDOUT_FILENO, error.text).has_value()
+                             : write_all(STDERR_FILENO, torv::escape_terminal_controls(error.text)).has_value();
+    const int status = error.exit_code();
+    std::exit(!written && status == torv::exit_status::kSuccess ? torv::exit_status::kFailure : status);
   }
   const std::string message = torv::strip_ansi_codes(torv::trim_unicode(torv::lossy_utf8(error.text)));
   print_error_object(torv::CliError::usage(message), mode);

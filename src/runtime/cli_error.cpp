@@ -1,5 +1,7 @@
 #include "runtime/cli_error.hpp"
 
+#include "json/utf8.hpp"
+
 namespace torv {
 
 CliError::CliError(std::string message, int exit_code, std::optional<std::uint16_t> status, std::optional<Json> details)
@@ -19,7 +21,7 @@ std::expected<std::string, std::string> CliError::render(OutputMode mode) const 
   // Built as text so the fixed key order never depends on a container.
   std::string out = "{";
   if (mode == OutputMode::Ndjson) out += "\"type\":\"error\",";
-  auto error_text = quote_json_string(display_text());
+  auto error_text = quote_json_string(lossy_utf8(display_text()));
   if (!error_text) return std::unexpected(error_text.error());
   out += "\"error\":" + *error_text;
   out += ",\"status\":";
