@@ -6,7 +6,8 @@
 # and makes the script fail.
 #   fuzz/run.sh [SECONDS] [TARGET...]   (targets: cli config reply documents)
 # Environment: TORV_FUZZ_JOBS parallel targets (default 2), CLANGXX (the
-# compiler, default the newest clang++ found). scripts/setup installs clang.
+# compiler, default the newest clang++ found). scripts/setup installs clang;
+# only build-fuzz/ is built.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,7 +23,7 @@ find_clang() {
   echo "no clang++ found (scripts/setup installs it)" >&2
   return 1
 }
-TORV_SETUP_FUZZ=1 scripts/setup >/dev/null
+TORV_SETUP_FUZZ=1 scripts/setup --packages-only >/dev/null  # build/ is left as it is
 compiler=$(find_clang)
 
 build=build-fuzz

@@ -341,7 +341,7 @@ class Walker {
 
   const ArgDecl* find_long(std::string_view name) const;
   const ArgDecl* find_short(char c) const;
-  std::optional<ParseError> convert_and_store(Level& level, const ArgDecl& arg, std::string_view raw, bool from_env);
+  std::optional<ParseError> convert_and_store(Level& level, const ArgDecl& arg, std::string_view raw);
   std::optional<ParseError> take_option(const ArgDecl& arg, std::optional<std::string_view> joined, std::size_t& i);
   std::optional<ParseError> take_word(std::string_view word, std::size_t& i);
   std::optional<ParseError> run_help_subcommand(std::size_t i);
@@ -389,8 +389,7 @@ const ArgDecl* Walker::find_short(char c) const {
   return nullptr;
 }
 
-std::optional<ParseError> Walker::convert_and_store(Level& level, const ArgDecl& arg, std::string_view raw,
-                                                    bool from_env) {
+std::optional<ParseError> Walker::convert_and_store(Level& level, const ArgDecl& arg, std::string_view raw) {
   const auto invalid = [&](const std::string& reason) {
     return fail(ErrorKind::InvalidValue, "invalid value " + quoted(raw) + " for '" + display_name(arg) + "': " + reason)
         .error();
@@ -448,7 +447,6 @@ std::optional<ParseError> Walker::convert_and_store(Level& level, const ArgDecl&
     }
     case ValueKind::Flag: level.matches.push(arg.id, true); break;
   }
-  (void)from_env;
   return std::nullopt;
 }
 
@@ -482,9 +480,9 @@ std::optional<ParseError> Walker::take_option(const ArgDecl& arg, std::optional<
       return fail(ErrorKind::UnexpectedValue, "unexpected value " + quoted(*joined) + " for '" + display_name(arg) +
                                                   "' found; no more were expected")
           .error();
-    return convert_and_store(level, arg, "true", false);
+    return convert_and_store(level, arg, "true");
   }
-  if (joined) return convert_and_store(level, arg, *joined, false);
+  if (joined) return convert_and_store(level, arg, *joined);
   // A separate value word that looks like an option is not taken as a value.
   if (i + 1 >= args_.size() || (args_[i + 1].size() > 1 && args_[i + 1][0] == '-')) {
     std::string tip;
@@ -495,7 +493,7 @@ std::optional<ParseError> Walker::take_option(const ArgDecl& arg, std::optional<
         .error();
   }
   ++i;
-  return convert_and_store(level, arg, args_[i], false);
+  return convert_and_store(level, arg, args_[i]);
 }
 
 std::optional<ParseError> Walker::run_help_subcommand(std::size_t i) {
@@ -533,7 +531,7 @@ std::optional<ParseError> Walker::take_word(std::string_view word, std::size_t& 
   }
   for (const auto& a : cmd.args) {
     if (!a.positional) continue;
-    if (a.repeated || !level.matches.contains(a.id)) return convert_and_store(level, a, word, false);
+    if (a.repeated || !level.matches.contains(a.id)) return convert_and_store(level, a, word);
   }
   return fail(ErrorKind::UnknownArgument, "unexpected argument " + quoted(word) + " found").error();
 }
@@ -544,12 +542,12 @@ std::optional<ParseError> Walker::apply_env_and_defaults(Level& level, const Com
     if (!a.env.empty()) {
       const char* value = std::getenv(std::string(a.env).c_str());
       if (value != nullptr && *value != '\0') {
-        if (auto err = convert_and_store(level, a, value, true)) return err;
+        if (auto err = convert_and_store(level, a, value)) return err;
         continue;
       }
     }
     if (a.has_default)
-      if (auto err = convert_and_store(level, a, a.default_text, false)) return err;
+      if (auto err = convert_and_store(level, a, a.default_text)) return err;
   }
   return std::nullopt;
 }

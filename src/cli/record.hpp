@@ -367,9 +367,6 @@ struct SubcommandRow {
   std::size_t alternative;  // index in the set's variant
   void (*declare)(CommandDecl&);
   std::expected<Set, ParseError> (*read)(Matches&);
-  // A group alternative: the alternatives without a row in the sets below,
-  // named after `path` (for the test that every alternative has a row).
-  std::vector<std::string> (*rowless_below)(const std::string& path);
 };
 
 // A set's table: the plain function a group row points to.
@@ -380,8 +377,6 @@ template <class Set>
 void declare_subcommands(CommandDecl& cmd, std::span<const SubcommandRow<Set>> rows);
 template <class Set>
 std::expected<Set, ParseError> read_subcommands(Matches& matches, std::span<const SubcommandRow<Set>> rows);
-template <class Set>
-std::vector<std::string> alternatives_without_row(std::span<const SubcommandRow<Set>> rows, const std::string& path);
 
 namespace detail {
 
@@ -440,11 +435,6 @@ std::expected<Set, ParseError> read_alternative(Matches& m) {
   return set;
 }
 
-template <auto Table>
-std::vector<std::string> rowless_in(const std::string& path) {
-  return alternatives_without_row(Table(), path);
-}
-
 }  // namespace detail
 
 // The row of alternative `Alt` of `Set`; `Table` is the table of its record
@@ -455,14 +445,8 @@ constexpr SubcommandRow<Set> subcommand(std::string_view name, std::string_view 
                 "the alternative is not one of the set's");
   static_assert(std::is_same_v<decltype(Table), detail::TableFor<Alt>>,
                 "the table does not match the alternative's record or nested set");
-  std::vector<std::string> (*rowless_below)(const std::string&) = nullptr;
-  if constexpr (detail::GroupAlternative<Alt>) rowless_below = &detail::rowless_in<Table>;
-  return {name,
-          about,
-          detail::alternative_index<Set, Alt>,
-          &detail::declare_alternative<Alt, Table>,
-          &detail::read_alternative<Set, Alt, Table>,
-          rowless_below};
+  return {name, about, detail::alternative_index<Set, Alt>, &detail::declare_alternative<Alt, Table>,
+          &detail::read_alternative<Set, Alt, Table>};
 }
 
 template <class Set>
@@ -486,28 +470,6 @@ std::expected<Set, ParseError> read_subcommands(Matches& matches, std::span<cons
   for (const auto& row : rows)
     if (row.name == name) return row.read(*sub);
   return std::unexpected(reader_error(ErrorKind::InvalidSubcommand, "the subcommand '" + name + "' wasn't recognized"));
-}
-
-namespace detail {
-
-struct RowCoverage {
-  std::string_view name;
-  std::size_t alternative;
-  std::vector<std::string> (*rowless_below)(const std::string& path);
-};
-// The walk of `alternatives_without_row` over rows viewed apart from their set.
-std::vector<std::string> alternatives_without_row(std::size_t alternatives, std::span<const RowCoverage> rows,
-                                                  const std::string& path);
-
-}  // namespace detail
-
-// Every alternative of the set and of the sets below it that no row produces,
-// as "<path>: alternative <index>"; empty when the tables are complete.
-template <class Set>
-std::vector<std::string> alternatives_without_row(std::span<const SubcommandRow<Set>> rows, const std::string& path) {
-  std::vector<detail::RowCoverage> coverage;
-  for (const auto& row : rows) coverage.push_back({row.name, row.alternative, row.rowless_below});
-  return detail::alternatives_without_row(std::variant_size_v<detail::Choices<Set>>, coverage, path);
 }
 
 }  // namespace torv::cli

@@ -15,7 +15,7 @@ constexpr std::string_view kAssertionPrefix = "/api/cli/assertions/";
 constexpr OutputName kAssertion{"assertions.get", "Assertion"};
 
 Result<Output> list_assertions(const GlobalOptions& cli, const AssertionListArgs& a) {
-  if (auto ok = require(a.limit != 0, "--limit must be at least 1."); !ok) return std::unexpected(ok.error());
+  if (auto ok = require_limit(a.limit); !ok) return std::unexpected(ok.error());
   QueryPairs pairs;
   push_required_query(pairs, "kind", a.kind);
   push_repeated_query(pairs, "status", a.status);

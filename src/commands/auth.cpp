@@ -14,6 +14,7 @@
 #include "runtime/overloaded.hpp"
 #include "runtime/service_settings.hpp"
 #include "runtime/settings.hpp"
+#include "transport/url_secrets.hpp"
 
 namespace torv {
 namespace {
@@ -56,6 +57,10 @@ Result<std::string> login(const GlobalOptions& cli, const AuthLoginArgs& args) {
   if (!args.access_token)
     return std::unexpected(CliError(std::string(kDeviceFlowMessage), exit_status::kUnsupportedLogin));
   const GlobalSettings globals = global_settings(cli);
+  // Held from the read to the rename: a login that runs beside another keeps
+  // the other's profile.
+  const auto lock = ConfigLock::acquire(expand_tilde(globals.config), true);
+  if (!lock) return std::unexpected(lock.error());
   auto loaded = load_selected_config(globals);
   if (!loaded) return std::unexpected(loaded.error());
   ConfigFile& config = loaded->file;
@@ -90,7 +95,7 @@ Result<std::string> login(const GlobalOptions& cli, const AuthLoginArgs& args) {
   fields["operation_id"] = operation_id;
   fields["status"] = "logged_in";
   fields["profile"] = loaded->profile_name;
-  fields["api_url"] = api_url;
+  fields["api_url"] = url_with_password_hidden(api_url);
   fields["velt_id"] = optional_json(velt_id);
   fields["access_token_present"] = true;
   fields["refresh_token_present"] = args.refresh_token.has_value();
@@ -101,7 +106,10 @@ Result<std::string> login(const GlobalOptions& cli, const AuthLoginArgs& args) {
 }
 
 Result<std::string> logout(const GlobalOptions& cli) {
-  auto loaded = load_selected_config(global_settings(cli));
+  const GlobalSettings globals = global_settings(cli);
+  const auto lock = ConfigLock::acquire(expand_tilde(globals.config), false);
+  if (!lock) return std::unexpected(lock.error());
+  auto loaded = load_selected_config(globals);
   if (!loaded) return std::unexpected(loaded.error());
   auto entry = loaded->file.profiles.find(loaded->profile_name);
   if (entry != loaded->file.profiles.end()) {
@@ -140,7 +148,8 @@ Result<std::string> status(const GlobalOptions& cli) {
                                                stored_setting(profile, &AuthSettings::audience), kDefaultAuthAudience);
   const std::string domain = resolve_setting(std::nullopt, kDomainVariables,
                                              stored_setting(profile, &AuthSettings::domain), kDefaultAuthDomain);
-  const std::string api_url = resolve_api_url(globals, profile);
+  // Shown, never with its password; the stored file keeps the URL as given.
+  const std::string api_url = url_with_password_hidden(resolve_api_url(globals, profile));
   const std::optional<std::string> velt_id = resolve_velt_id(globals, profile);
 
   OrderedJson fields = OrderedJson::object();

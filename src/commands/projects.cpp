@@ -29,7 +29,7 @@ Result<Json> create_body(const ProjectCreateArgs& a) {
 }
 
 Result<QueryPairs> list_query(const ProjectListArgs& a) {
-  if (auto ok = require(a.limit >= 1, "--limit must be at least 1."); !ok) return std::unexpected(ok.error());
+  if (auto ok = require_limit(a.limit); !ok) return std::unexpected(ok.error());
   QueryPairs pairs;
   push_repeated_query(pairs, "status", a.status);
   push_repeated_query(pairs, "visibility", a.visibility);

@@ -91,4 +91,6 @@ Result<Output> get_status_and_render(const GlobalOptions& cli, std::string_view 
   return render_status_reply(cli.effective_output(), label, kind, std::move(*reply));
 }
 
+Result<void> require_limit(std::uint64_t limit) { return require(limit >= 1, "--limit must be at least 1."); }
+
 }  // namespace torv

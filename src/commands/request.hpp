@@ -66,4 +66,7 @@ Result<Output> patch_and_render(const GlobalOptions& cli, OutputName name, std::
 Result<Output> get_status_and_render(const GlobalOptions& cli, std::string_view label, StatusKind kind,
                                      std::string_view primary_path, std::string_view fallback_path);
 
+// ---- the shared --limit check: at least 1, or a usage error.
+Result<void> require_limit(std::uint64_t limit);
+
 }  // namespace torv

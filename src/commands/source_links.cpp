@@ -28,7 +28,7 @@ Result<Json> add_body(const SourceLinkAddArgs& a) {
 }
 
 Result<QueryPairs> list_query(const SourceLinkListArgs& a) {
-  if (auto ok = require(a.limit >= 1, "--limit must be at least 1."); !ok) return std::unexpected(ok.error());
+  if (auto ok = require_limit(a.limit); !ok) return std::unexpected(ok.error());
   QueryPairs pairs;
   push_optional_query(pairs, "target_type", a.target_type);
   push_optional_query(pairs, "target_id", a.target_id);

@@ -59,7 +59,7 @@ Result<Output> bulk_review(const GlobalOptions& cli, const TaskAssertionBulkRevi
 }
 
 Result<Output> list_task_assertions(const GlobalOptions& cli, const TaskAssertionListArgs& a) {
-  if (auto ok = require(a.limit != 0, "--limit must be at least 1."); !ok) return std::unexpected(ok.error());
+  if (auto ok = require_limit(a.limit); !ok) return std::unexpected(ok.error());
   QueryPairs pairs;
   push_repeated_query(pairs, "status", a.status);
   push_optional_query(pairs, "asserted_by", a.asserted_by);

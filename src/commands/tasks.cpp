@@ -37,7 +37,7 @@ Result<Output> create_task(const GlobalOptions& cli, const TaskCreateArgs& a) {
 }
 
 Result<Output> list_tasks(const GlobalOptions& cli, const TaskListArgs& a) {
-  if (auto ok = require(a.limit != 0, "--limit must be at least 1."); !ok) return std::unexpected(ok.error());
+  if (auto ok = require_limit(a.limit); !ok) return std::unexpected(ok.error());
   QueryPairs pairs;
   push_repeated_query(pairs, "status", a.status);
   push_optional_query(pairs, "due_before", a.due_before);

@@ -89,7 +89,7 @@ std::vector<std::string> activity_lines(const TopicActivityOutput& out) {
 }
 
 Result<Output> query(const GlobalOptions& cli, const TopicQueryArgs& args) {
-  if (auto ok = require(args.limit != 0, "--limit must be at least 1."); !ok) return std::unexpected(ok.error());
+  if (auto ok = require_limit(args.limit); !ok) return std::unexpected(ok.error());
   auto selection = topic_selection(args.common);
   if (!selection) return std::unexpected(std::move(selection.error()));
   const std::string sort(topic_sort_name(args.recent ? TopicSortOrder::Recent : args.sort));

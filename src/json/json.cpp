@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "json/json_input.hpp"
 #include "json/utf8.hpp"
 #include "json/writer.hpp"
 
@@ -190,7 +191,8 @@ std::size_t json_nesting_depth(std::string_view text) {
 std::optional<Json> parse_json_limited(std::string_view text, std::size_t max_depth) {
   if (text.starts_with("\xEF\xBB\xBF")) return std::nullopt;
   if (json_nesting_depth(text) > max_depth) return std::nullopt;
-  Json value = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+  JsonInput input(text);
+  Json value = Json::parse(input.begin(), input.end(), nullptr, /*allow_exceptions=*/false);
   if (value.is_discarded()) return std::nullopt;
   return value;
 }
@@ -202,10 +204,13 @@ std::expected<Json, std::string> parse_json_document(std::string_view text) {
     return std::unexpected("arrays and objects nest deeper than " + std::to_string(kMaxJsonDepth) + " levels");
   // The limited parse gives no reason; the reader's exception carries the
   // line and column (the depth is already known to be within bounds).
+  JsonInput input(text);
   try {
-    [[maybe_unused]] const Json parsed = Json::parse(text.begin(), text.end());
+    [[maybe_unused]] const Json parsed = Json::parse(input.begin(), input.end());
   } catch (const Json::exception& error) {
     std::string what = error.what();
+    if (const auto* parse_error = dynamic_cast<const Json::parse_error*>(&error))
+      what = input.with_original_position(std::move(what), parse_error->byte);
     if (what.starts_with("[json.exception.")) {
       if (const auto end = what.find("] "); end != std::string::npos) what.erase(0, end + 2);
     }

@@ -1,6 +1,7 @@
 #include "runtime/config.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,12 +9,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <iterator>
 #include <limits>
 #include <span>
 #include <system_error>
 #include <vector>
 
+#include "json/json_input.hpp"
 #include "runtime/input_file.hpp"
 #include "runtime/text.hpp"
 #include "runtime/unique_fd.hpp"
@@ -25,7 +26,7 @@ namespace {
 // ---------------------------------------------------------------------------
 // Messages
 
-std::string os_error_text(int error) { return std::error_code(error, std::generic_category()).message(); }
+std::string os_error_text(int error) { return lossy_utf8(std::error_code(error, std::generic_category()).message()); }
 
 CliError read_error(const std::string& path, const std::string& why) {
   return CliError::usage("Failed to read Torvane config at " + lossy_utf8(path) + ": " + why);
@@ -83,6 +84,23 @@ std::expected<std::filesystem::path, int> final_link_target(std::filesystem::pat
     path = target.is_absolute() ? std::move(target) : path.parent_path() / target;
   }
   return std::unexpected(ELOOP);
+}
+
+// Creates `directory` and every missing ancestor with mode 0700, set exactly
+// rather than through the umask: a config directory that others could write
+// to would let them plant a config whose api_url receives the next token.
+// Directories that exist already are left as they are.
+std::expected<void, int> create_private_directories(const std::filesystem::path& directory) {
+  std::filesystem::path walked;
+  for (const auto& part : directory) {
+    walked /= part;
+    if (::mkdir(walked.c_str(), 0700) == 0) {
+      if (::chmod(walked.c_str(), 0700) != 0) return std::unexpected(errno);
+    } else if (errno != EEXIST) {
+      return std::unexpected(errno);
+    }
+  }
+  return {};
 }
 
 // Writes `text` to a new file in the target's directory, flushes it to disk,
@@ -244,7 +262,7 @@ std::string parser_error_text(std::string text) {
 
 class ConfigReader {
  public:
-  ConfigReader(std::string_view text, const std::size_t& consumed) : text_(text), consumed_(consumed) {}
+  ConfigReader(std::string_view text, const JsonInput& input) : text_(text), input_(input) {}
 
   const Json& document() const { return document_; }
   const std::string& error() const { return error_; }
@@ -320,8 +338,8 @@ class ConfigReader {
     }
     return true;
   }
-  bool parse_error(std::size_t, const std::string&, const Json::exception& error) {
-    error_ = parser_error_text(error.what());
+  bool parse_error(std::size_t position, const std::string&, const Json::exception& error) {
+    error_ = parser_error_text(input_.with_original_position(error.what(), position));
     return false;
   }
 
@@ -376,17 +394,12 @@ class ConfigReader {
   }
 
   bool fail(const std::string& what) {
-    const std::string_view read = text_.substr(0, std::min(consumed_, text_.size()));
-    std::size_t line = 1;
-    for (const char c : read) line += c == '\n' ? 1 : 0;
-    const auto line_start = read.rfind('\n');
-    const std::size_t column = line_start == std::string_view::npos ? read.size() : read.size() - line_start - 1;
-    error_ = what + " at line " + std::to_string(line) + ", column " + std::to_string(column);
+    error_ = what + " at " + text_position(text_, input_.consumed());
     return false;
   }
 
   std::string_view text_;
-  const std::size_t& consumed_;
+  const JsonInput& input_;
   Json document_;
   std::vector<Frame> frames_;
   std::string key_;
@@ -394,44 +407,14 @@ class ConfigReader {
   std::string error_;
 };
 
-// Hands the parser one byte at a time and counts them, so the reader knows
-// how far the parser has read when it refuses a value.
-class CountingIterator {
- public:
-  using iterator_category = std::input_iterator_tag;
-  using value_type = char;
-  using difference_type = std::ptrdiff_t;
-  using pointer = const char*;
-  using reference = const char&;
-
-  CountingIterator(const char* position, std::size_t* consumed) : position_(position), consumed_(consumed) {}
-  reference operator*() const { return *position_; }
-  CountingIterator& operator++() {
-    ++position_;
-    ++*consumed_;
-    return *this;
-  }
-  CountingIterator operator++(int) {
-    CountingIterator before = *this;
-    ++*this;
-    return before;
-  }
-  bool operator==(const CountingIterator& other) const { return position_ == other.position_; }
-
- private:
-  const char* position_;
-  std::size_t* consumed_;
-};
-
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::expected<Json, std::string> parse_config_text(std::string_view text) {
   // The JSON parser skips a leading byte-order mark; it is not JSON white space.
   if (text.starts_with(kByteOrderMark)) return std::unexpected(std::string("byte-order mark at line 1, column 1"));
-  std::size_t consumed = 0;
-  ConfigReader reader(text, consumed);
-  const bool parsed = Json::sax_parse(CountingIterator(text.data(), &consumed),
-                                      CountingIterator(text.data() + text.size(), &consumed), &reader);
+  JsonInput input(text);
+  ConfigReader reader(text, input);
+  const bool parsed = Json::sax_parse(input.begin(), input.end(), &reader);
   if (!parsed) return std::unexpected(reader.error());
   return reader.document();
 }
@@ -575,13 +558,37 @@ Result<void> ConfigFile::write(const std::string& path) const {
   if (!target) return std::unexpected(write_error(path, target.error()));
   const std::filesystem::path directory = target->parent_path();
   if (!directory.empty()) {
-    std::error_code error;
-    std::filesystem::create_directories(directory, error);
-    if (error) return std::unexpected(directory_error(directory.string(), error.message()));
+    if (auto created = create_private_directories(directory); !created)
+      return std::unexpected(directory_error(directory.string(), os_error_text(created.error())));
   }
   if (auto replaced = replace_file(*target, *text); !replaced)
     return std::unexpected(write_error(path, replaced.error()));
   return {};
+}
+
+ConfigLock::ConfigLock(int fd) : fd_(fd) {}
+
+Result<ConfigLock> ConfigLock::acquire(const std::string& path, bool create_directory) {
+  // Beside the final target of a link: every path to one file takes the same
+  // lock, in the directory where its replacement is renamed in anyway.
+  const auto target = final_link_target(path);
+  if (!target) return std::unexpected(write_error(path, target.error()));
+  const std::filesystem::path directory = target->parent_path();
+  if (create_directory && !directory.empty()) {
+    if (auto created = create_private_directories(directory); !created)
+      return std::unexpected(directory_error(directory.string(), os_error_text(created.error())));
+  }
+  const std::string lock_path = target->string() + ".lock";
+  const int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) {
+    if (errno == ENOENT && !create_directory) return ConfigLock(-1);  // no directory: nothing to change
+    return std::unexpected(write_error(path, errno));
+  }
+  ConfigLock lock(fd);
+  while (::flock(fd, LOCK_EX) != 0) {
+    if (errno != EINTR) return std::unexpected(write_error(path, errno));
+  }
+  return lock;
 }
 
 std::string expand_tilde(const std::string& path) {

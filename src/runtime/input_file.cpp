@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "runtime/text.hpp"
 #include "runtime/unique_fd.hpp"
 
 namespace torv {
@@ -20,7 +21,8 @@ namespace {
 // read in a single call that the kernel would cut short anyway.
 constexpr std::size_t kReadChunk = std::size_t{1} << 24;
 
-std::string os_error_text(int error) { return std::generic_category().message(error); }
+// The C library's text follows the locale: it is outside bytes like any other.
+std::string os_error_text(int error) { return lossy_utf8(std::generic_category().message(error)); }
 
 // Fills `data` from `fd` until `capacity` bytes are held or the source ends;
 // the count held, or errno.

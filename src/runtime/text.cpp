@@ -27,6 +27,12 @@ std::string escape_terminal_controls(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t pos = 0; pos < text.size();) {
+    const int sequence = utf8_sequence_at(text, pos);
+    if (sequence < 0) {
+      out += "\xEF\xBF\xBD";  // as lossy_utf8 does: one U+FFFD per maximal invalid subsequence
+      pos += static_cast<std::size_t>(-sequence);
+      continue;
+    }
     const auto c = decode_utf8_at(text, pos);
     const std::size_t length = c ? c->length : 1;
     if (c && is_control_character(c->code_point) && c->code_point != '\n' && c->code_point != '\t') {

@@ -31,7 +31,8 @@ bool contains_control_character(std::string_view text);
 // Text made safe for a terminal: every control character other than "\n" and
 // "\t" is shown as a visible escape such as "\u001b", so that text from the
 // service or a file cannot move the cursor, retitle the window or reach the
-// clipboard. Everything else, invalid UTF-8 included, is kept as it is.
+// clipboard. Bytes that are not valid UTF-8 (a lone 0x9B is CSI on an 8-bit
+// terminal) become U+FFFD by the rule of lossy_utf8. Everything else is kept.
 std::string escape_terminal_controls(std::string_view text);
 
 }  // namespace torv

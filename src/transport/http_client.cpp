@@ -13,11 +13,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <new>
 #include <utility>
 
 #include "runtime/input_file.hpp"
 #include "runtime/text.hpp"
+#include "transport/url_secrets.hpp"
 
 // libcurl is opened with dlopen when a client is built: linking it would make
 // the dynamic loader map it and its thirty-odd libraries at every start, also
@@ -69,7 +71,7 @@ std::expected<std::shared_ptr<const CurlApi>, std::string> load_curl(const std::
   void* library = dlopen(library_name.c_str(), RTLD_LAZY | RTLD_LOCAL);
   if (library == nullptr) {
     const char* why = dlerror();
-    return std::unexpected("cannot load " + library_name + " (" + (why ? why : "unknown error") + ")");
+    return std::unexpected(lossy_utf8("cannot load " + library_name + " (" + (why ? why : "unknown error") + ")"));
   }
   auto api = std::make_shared<CurlApi>();
   bool complete =
@@ -406,6 +408,19 @@ std::string without_url_userinfo(std::string_view text) {
   return out;
 }
 
+// Sets libcurl options one after another; `ok` stays true while every one
+// was accepted.
+struct OptionSetter {
+  const CurlApi& api;
+  CURL* easy;
+  bool ok = true;
+
+  template <class Value>
+  void operator()(CURLoption name, Value value) {
+    ok = ok && api.easy_setopt(easy, name, value) == CURLE_OK;
+  }
+};
+
 struct HttpClient::Impl {
   std::shared_ptr<const CurlApi> api;
   CURL* easy = nullptr;
@@ -420,35 +435,26 @@ struct HttpClient::Impl {
 
   bool configure(const HttpRequest& request, HeaderList& headers, Transfer& transfer, PieceReader& pieces,
                  char* error_buffer) const;
+  void configure_tls(OptionSetter& option) const;
+  std::string without_secrets(const HttpRequest& request, std::string_view text) const;
+  void configure_proxy(OptionSetter& option, bool https) const;
+  static void configure_body(OptionSetter& option, const HttpRequest& request, PieceReader& pieces);
 };
 
-bool HttpClient::Impl::configure(const HttpRequest& request, HeaderList& headers, Transfer& transfer,
-                                 PieceReader& pieces, char* error_buffer) const {
-  const auto set = api->easy_setopt;
-  const bool https = is_https_url(request.url);
+// libcurl quotes the proxy string in some of its texts, password and all, as
+// given or decoded, with or without a scheme, line breaks included: the user
+// parts of the proxy and of the request URL go in every spelling, then those
+// of any other URL the text names.
+std::string HttpClient::Impl::without_secrets(const HttpRequest& request, std::string_view text) const {
+  std::vector<std::string> spellings = url_secret_spellings(env.proxy_for(is_https_url(request.url)));
+  std::ranges::move(url_secret_spellings(request.url), std::back_inserter(spellings));
+  return without_url_userinfo(torv::without_secrets(text, spellings));
+}
+
+// Server and proxy certificates are verified, from TLS 1.2 on.
+void HttpClient::Impl::configure_tls(OptionSetter& option) const {
   const char* ca_file = env.ca_file ? env.ca_file->c_str() : nullptr;
   const char* ca_dir = env.ca_dir ? env.ca_dir->c_str() : nullptr;
-  const std::string proxy = env.proxy_for(https);
-
-  for (const auto& header : request.headers) {
-    // "Name:" alone would remove the header; "Name;" sends it empty.
-    headers.add(header.value.empty() ? header.name + ";" : header.name + ": " + header.value);
-  }
-  headers.add("Expect:");  // no 100-continue round trip before large bodies
-  if (headers.failed) return false;
-
-  bool ok = true;
-  const auto option = [&](CURLoption name, auto value) { ok = ok && set(easy, name, value) == CURLE_OK; };
-  option(CURLOPT_ERRORBUFFER, error_buffer);
-  option(CURLOPT_URL, request.url.c_str());
-  // Only http and https, for the first request and for redirects; no scheme guessing.
-  option(CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
-  option(CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);
-  option(CURLOPT_PATH_AS_IS, 1L);
-  option(CURLOPT_FOLLOWLOCATION, 1L);
-  option(CURLOPT_MAXREDIRS, kMaxRedirects);
-  option(CURLOPT_UNRESTRICTED_AUTH, 0L);  // Authorization stays with the first host, port and scheme
-  option(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   option(CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
   option(CURLOPT_SSL_VERIFYPEER, 1L);
   option(CURLOPT_SSL_VERIFYHOST, 2L);
@@ -459,20 +465,18 @@ bool HttpClient::Impl::configure(const HttpRequest& request, HeaderList& headers
   option(CURLOPT_PROXY_SSL_VERIFYHOST, 2L);
   option(CURLOPT_PROXY_CAINFO, ca_file);
   option(CURLOPT_PROXY_CAPATH, ca_dir);
-  // Always set, so that libcurl never reads the proxy variables itself.
+}
+
+void HttpClient::Impl::configure_proxy(OptionSetter& option, bool https) const {
+  // Always set, so that libcurl never reads the proxy variables itself. String
+  // options are copied by libcurl.
+  const std::string proxy = env.proxy_for(https);
   option(CURLOPT_PROXY, proxy.c_str());
   option(CURLOPT_NOPROXY, env.no_proxy.c_str());
   option(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  option(CURLOPT_TIMEOUT_MS, static_cast<long>(timeout_seconds) * 1000L);
-  option(CURLOPT_NOSIGNAL, 1L);
-  option(CURLOPT_ACCEPT_ENCODING, static_cast<const char*>(nullptr));  // no compression
-  option(CURLOPT_HTTPHEADER, headers.list);
-  option(CURLOPT_WRITEFUNCTION, &on_body);
-  option(CURLOPT_WRITEDATA, static_cast<void*>(&transfer));
-  option(CURLOPT_HEADERFUNCTION, &on_header);
-  option(CURLOPT_HEADERDATA, static_cast<void*>(&transfer));
-  option(CURLOPT_PREREQFUNCTION, &before_request);
-  option(CURLOPT_PREREQDATA, static_cast<void*>(&transfer));
+}
+
+void HttpClient::Impl::configure_body(OptionSetter& option, const HttpRequest& request, PieceReader& pieces) {
   if (!request.body_pieces.empty()) {
     option(CURLOPT_POST, 1L);
     option(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(pieces.total()));
@@ -490,7 +494,42 @@ bool HttpClient::Impl::configure(const HttpRequest& request, HeaderList& headers
     option(CURLOPT_HTTPGET, 1L);
     if (request.method != "GET") option(CURLOPT_CUSTOMREQUEST, request.method.c_str());
   }
-  return ok;
+}
+
+bool HttpClient::Impl::configure(const HttpRequest& request, HeaderList& headers, Transfer& transfer,
+                                 PieceReader& pieces, char* error_buffer) const {
+  for (const auto& header : request.headers) {
+    // "Name:" alone would remove the header; "Name;" sends it empty.
+    headers.add(header.value.empty() ? header.name + ";" : header.name + ": " + header.value);
+  }
+  headers.add("Expect:");  // no 100-continue round trip before large bodies
+  if (headers.failed) return false;
+
+  OptionSetter option{*api, easy};
+  option(CURLOPT_ERRORBUFFER, error_buffer);
+  option(CURLOPT_URL, request.url.c_str());
+  // Only http and https, for the first request and for redirects; no scheme guessing.
+  option(CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
+  option(CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);
+  option(CURLOPT_PATH_AS_IS, 1L);
+  option(CURLOPT_FOLLOWLOCATION, 1L);
+  option(CURLOPT_MAXREDIRS, kMaxRedirects);
+  option(CURLOPT_UNRESTRICTED_AUTH, 0L);  // Authorization stays with the first host, port and scheme
+  option(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  configure_tls(option);
+  configure_proxy(option, is_https_url(request.url));
+  option(CURLOPT_TIMEOUT_MS, static_cast<long>(timeout_seconds) * 1000L);
+  option(CURLOPT_NOSIGNAL, 1L);
+  option(CURLOPT_ACCEPT_ENCODING, static_cast<const char*>(nullptr));  // no compression
+  option(CURLOPT_HTTPHEADER, headers.list);
+  option(CURLOPT_WRITEFUNCTION, &on_body);
+  option(CURLOPT_WRITEDATA, static_cast<void*>(&transfer));
+  option(CURLOPT_HEADERFUNCTION, &on_header);
+  option(CURLOPT_HEADERDATA, static_cast<void*>(&transfer));
+  option(CURLOPT_PREREQFUNCTION, &before_request);
+  option(CURLOPT_PREREQDATA, static_cast<void*>(&transfer));
+  configure_body(option, request, pieces);
+  return option.ok;
 }
 
 HttpClient::HttpClient(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -526,11 +565,10 @@ std::expected<HttpResponse, HttpFailure> HttpClient::send(const HttpRequest& req
   const CURLcode result = api.easy_perform(impl_->easy);
   if (result != CURLE_OK) {
     if (transfer.unreadable) return std::unexpected(HttpFailure{true, std::move(*transfer.unreadable)});
-    // libcurl quotes the proxy URL in some of its texts, password and all.
     std::string description = transfer.refused          ? *transfer.refused
-                              : error_buffer[0] != '\0' ? without_url_userinfo(error_buffer.data())
+                              : error_buffer[0] != '\0' ? impl_->without_secrets(request, error_buffer.data())
                                                         : std::string(api.easy_strerror(result));
-    return std::unexpected(HttpFailure{transfer.answer_started, std::move(description)});
+    return std::unexpected(HttpFailure{transfer.answer_started, lossy_utf8(description)});
   }
   long status = 0;
   api.easy_getinfo(impl_->easy, CURLINFO_RESPONSE_CODE, &status);

@@ -44,6 +44,10 @@ VERSION = _project_version()
 # sanitizer runtime of an instrumented build, never the client.
 SANITIZER_VARIABLES = ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS")
 
+# How long requests() waits for the service to log what it has answered:
+# far above what that takes even on a loaded machine; reaching it is a fault.
+LOG_WAIT = 120
+
 _temp_dirs: list[str] = []
 
 
@@ -119,15 +123,30 @@ class FakeService:
         """The logged requests in arrival order; each also has its body bytes as "body_bytes"."""
         if not self.log_path or not os.path.exists(self.log_path):
             return []
+        self._wait_for_log()
         with open(self.log_path, encoding="utf-8") as log:
-            entries = [json.loads(line) for line in log if line.strip()]
+            entries = sorted((json.loads(line) for line in log if line.strip()), key=lambda e: e["seq"])
         for entry in entries:
-            entry["body_bytes"] = base64.b64decode(entry["body_b64"])
+            entry["body_bytes"] = _logged_body(entry)
         return entries
 
     def clear_requests(self) -> None:
         if self.log_path:
+            self._wait_for_log()
             open(self.log_path, "w").close()
+
+    def _wait_for_log(self, limit: float = LOG_WAIT) -> None:
+        """Waits until every request received so far is in the log. The
+        service logs each request just after answering it; the wait is for
+        work it does after the client has its answer, so no verdict rests on
+        how long that takes."""
+        pending = os.path.join(os.path.dirname(self.log_path), "pending")
+        deadline = time.monotonic() + limit
+        while os.path.isdir(pending) and os.listdir(pending):
+            if time.monotonic() > deadline:
+                raise RuntimeError(f"fake service has not logged requests {os.listdir(pending)} "
+                                   f"in {limit} s: {self.stderr_text()[-2000:]}")
+            time.sleep(0.01)
 
     def stderr_text(self) -> str:
         """What the service wrote on its standard error (its diagnostics)."""
@@ -150,6 +169,14 @@ class Run:
     @property
     def err(self) -> str:
         return self.stderr.decode("utf-8", "replace")
+
+
+def _logged_body(entry: dict) -> bytes:
+    """The body of a log entry: inline, or in its own file when large."""
+    if entry.get("body_file"):
+        with open(entry["body_file"], "rb") as source:
+            return source.read()
+    return base64.b64decode(entry["body_b64"])
 
 
 def torv_env(service: FakeService, token="tok", velt="velt-1") -> dict:

@@ -7,7 +7,9 @@ import os
 import re
 import stat
 import subprocess
+import sys
 import tempfile
+import time
 import unittest
 
 from harness import TORV_BIN, FakeService, run_torv
@@ -163,7 +165,9 @@ class AuthTest(unittest.TestCase):
                     self.assertNotIn(SECRET, read_file(target))
                     status = self.run_auth(["status"], mode="human", home=home, env={"TORV_CONFIG": target})
                     self.assertEqual((status.status, status.out), (0, NOT_AUTHENTICATED + "\n"))
-                    self.assertEqual(sorted(os.listdir(os.path.dirname(target))), ["torv.json"])
+                    # The lock file sits beside the final target, whatever path led there.
+                    self.assertEqual(sorted(os.listdir(os.path.dirname(target))), ["torv.json", "torv.json.lock"])
+                    self.assertEqual(stat.S_IMODE(os.stat(target + ".lock").st_mode), 0o600)
 
     def test_output_modes(self):
         config = {"profiles": {"default": {"velt_id": "", "auth": {"access_token": SECRET, "expires_at": 1}}}}
@@ -273,6 +277,91 @@ class AuthTest(unittest.TestCase):
                     self.assertEqual(os.listdir(directory), ["config.json"])
         finally:
             os.chmod(directory, 0o755)
+
+
+class ConfigWriteSafetyTest(unittest.TestCase):
+    """What auth login leaves on disk besides the file: private directories
+    and a lock that serialises writers."""
+
+    def login(self, home, *args, env=None):
+        return run_torv(["--output", "json", *args, "auth", "login", "--access-token", SECRET], home=home, env=env)
+
+    def test_the_api_url_is_shown_without_its_password(self):
+        home = tempfile.mkdtemp(prefix="torv-auth-home-")
+        url = "https://user:PW-9f2c@portal.example"
+        shown = "https://user:***@portal.example"
+        runs = [self.login(home, "--api-url", url, env={"TORV_VELT_ID": "v"})]
+        runs += [run_torv(["--output", mode, "auth", "status"], home=home) for mode in ("json", "human")]
+        self.assertEqual([run.status for run in runs], [0, 0, 0], runs)
+        self.assertEqual(json.loads(runs[0].out)["api_url"], shown)
+        self.assertEqual(json.loads(runs[1].out)["api_url"], shown)
+        self.assertEqual(runs[2].out, f"Authenticated for {shown} with velt v\n")
+        for run in runs:
+            self.assertNotIn(b"PW-9f2c", run.stdout + run.stderr)
+        self.assertEqual(json.loads(read_config(home))["profiles"]["default"]["api_url"], url)
+
+    def test_created_directories_are_private_under_any_umask(self):
+        # (directories made before the run, config path relative to HOME, directories to check)
+        cases = {
+            "a fresh home": ([], None, {".config": 0o700, ".config/torvane": 0o700}),
+            "an existing open parent": ([(".config", 0o755)], None, {".config": 0o755, ".config/torvane": 0o700}),
+            "a dangling link": ([(".config/torvane", 0o755)], "../../dot/a/b/torv.json",
+                                {"dot": 0o700, "dot/a": 0o700, "dot/a/b": 0o700, ".config/torvane": 0o755}),
+        }
+        for name, (existing, link, modes) in cases.items():
+            with self.subTest(name):
+                home = tempfile.mkdtemp(prefix="torv-auth-home-")
+                for directory, mode in existing:
+                    os.makedirs(os.path.join(home, directory))
+                    os.chmod(os.path.join(home, directory), mode)
+                if link:
+                    os.symlink(link, config_path(home))
+                previous = os.umask(0)
+                try:
+                    done = self.login(home)
+                finally:
+                    os.umask(previous)
+                self.assertEqual(done.status, 0, done)
+                for directory, mode in modes.items():
+                    self.assertEqual(stat.S_IMODE(os.stat(os.path.join(home, directory)).st_mode), mode, directory)
+
+    def test_parallel_logins_keep_every_profile(self):
+        home = tempfile.mkdtemp(prefix="torv-auth-home-")
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home, "LANG": "C.UTF-8"}
+        runs = [subprocess.Popen([TORV_BIN, "--profile", f"p{i}", "auth", "login", "--access-token", f"T{i}"],
+                                 env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.PIPE) for i in range(40)]
+        failures = [(run.wait(timeout=120), run.stderr.read()) for run in runs]
+        for run in runs:
+            run.stderr.close()
+        self.assertEqual([f for f in failures if f[0] != 0], [])
+        profiles = json.loads(read_config(home))["profiles"]
+        self.assertEqual(sorted(profiles), sorted(f"p{i}" for i in range(40)))
+        self.assertEqual({name: p["auth"]["access_token"] for name, p in profiles.items()},
+                         {f"p{i}": f"T{i}" for i in range(40)})
+
+    def test_a_login_waits_for_the_lock_and_a_killed_holder_releases_it(self):
+        home = tempfile.mkdtemp(prefix="torv-auth-home-")
+        os.makedirs(os.path.dirname(config_path(home)))
+        holder = subprocess.Popen(
+            [sys.executable, "-c", "import fcntl, os, sys, time\n"
+             "fd = os.open(sys.argv[1], os.O_RDWR | os.O_CREAT, 0o600)\n"
+             "fcntl.flock(fd, fcntl.LOCK_EX)\nprint('held', flush=True)\ntime.sleep(600)",
+             config_path(home) + ".lock"], stdout=subprocess.PIPE)
+        try:
+            self.assertEqual(holder.stdout.readline(), b"held\n")
+            env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home, "LANG": "C.UTF-8"}
+            login = subprocess.Popen([TORV_BIN, "auth", "login", "--access-token", SECRET], env=env,
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+            time.sleep(1)
+            self.assertIsNone(login.poll(), "the login did not wait for the lock")
+            self.assertFalse(os.path.exists(config_path(home)))
+        finally:
+            holder.kill()
+            holder.wait()
+            holder.stdout.close()
+        self.assertEqual(login.wait(timeout=60), 0)
+        self.assertIn(SECRET, read_config(home))
 
 
 if __name__ == "__main__":

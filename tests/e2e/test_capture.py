@@ -12,7 +12,7 @@ MISSING_VELT = "Missing velt context. Pass --velt-id, set TORV_VELT_ID, or store
 EMPTY_TEXT = "capture text requires non-empty text."
 LOCAL_ID = r"capture-text-\d+-\d+"
 BAD_MIME_TYPE = "--mime-type must not contain line ends or other control characters."
-# Not UTF-8, so that the fake service logs it only once, as base64.
+# Over 1 MiB: the fake service logs it as a file of its raw bytes, not in its JSON log.
 BIG_FILE = b"\xff" * (70 * 1024 * 1024)
 
 TEXT_RECEIPT = {

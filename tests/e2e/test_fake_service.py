@@ -1,17 +1,23 @@
 """The fake service itself: every other end-to-end test trusts its log and its answers."""
 
 import base64
+import hashlib
 import http.client
 import json
 import os
 import socket
 import ssl
+import time
 import unittest
 
 from harness import FakeService
 
+# How long a socket read waits before the test calls the service hung: only
+# a fault reaches it, however busy the machine.
+WAIT = 30
 
-def raw_exchange(service, data: bytes, *, timeout=5.0, context=None) -> bytes:
+
+def raw_exchange(service, data: bytes, *, timeout=WAIT, context=None) -> bytes:
     """Sends `data` as is and returns everything received until the service closes."""
     sock = socket.create_connection(("127.0.0.1", service.port), timeout=timeout)
     if context is not None:
@@ -63,8 +69,8 @@ class RecordingTest(unittest.TestCase):
         self.assertTrue(answer.startswith(b"HTTP/1.1 404 Not Found\r\n"))
         self.assertEqual(split_answer(answer)[2], b'{"detail":"no scripted reply"}')
         [entry] = self.service.requests()
-        self.assertEqual(list(entry), ["method", "target", "path", "query", "version", "headers",
-                                       "body_b64", "body", "tls", "body_bytes"])
+        self.assertEqual(list(entry), ["seq", "method", "target", "path", "query", "version", "headers",
+                                       "body_size", "body_sha256", "body_b64", "body", "tls", "body_bytes"])
         self.assertEqual(entry["method"], "GET")
         self.assertEqual(entry["target"], "/api/cli/tasks?status=open%2Cdone&tags=a+b")
         self.assertEqual(entry["path"], "/api/cli/tasks")
@@ -100,14 +106,42 @@ class RecordingTest(unittest.TestCase):
                 [entry] = self.service.requests()
                 self.assertEqual(entry["body_bytes"], body)
                 self.assertEqual(base64.b64decode(entry["body_b64"]), body)
+                self.assertEqual((entry["body_size"], entry["body_sha256"]),
+                                 (len(body), hashlib.sha256(body).hexdigest()))
                 try:
                     expected_text = body.decode("utf-8")
                 except UnicodeDecodeError:
                     expected_text = None
                 self.assertEqual(entry["body"], expected_text)
 
+    def test_large_body_is_logged_to_a_file(self):
+        # Over 1 MiB the line has the size and digest, and a file the raw bytes;
+        # one byte less stays inline. Valid UTF-8, so that "body" would be filled.
+        for size, inline in [(1 << 20, True), ((1 << 20) + 1, False)]:
+            with self.subTest(size=size):
+                self.service.clear_requests()
+                body = b"a" * (size - 1) + b"\n"
+                answer = raw_exchange(self.service, b"POST /up HTTP/1.1\r\nContent-Length: %d\r\n\r\n" % size + body)
+                self.assertTrue(answer.startswith(b"HTTP/1.1 404 "))
+                [entry] = self.service.requests()
+                self.assertEqual((entry["body_size"], entry["body_sha256"], entry["body_bytes"] == body),
+                                 (size, hashlib.sha256(body).hexdigest(), True))
+                self.assertEqual("body_file" not in entry, inline)
+                self.assertEqual(entry["body"] is not None, inline)
+                self.assertEqual(entry["body_b64"] is not None, inline)
+
+    def test_a_held_connection_is_logged_while_it_is_held(self):
+        self.service.set_script([{"path": "/stall", "fault": "stall"}])
+        held = socket.create_connection(("127.0.0.1", self.service.port), timeout=WAIT)
+        with held:
+            held.sendall(b"GET /stall HTTP/1.1\r\n\r\n")
+            deadline = time.monotonic() + WAIT  # until the service has read it; only a fault reaches this
+            while not (logged := self.service.requests()) and time.monotonic() < deadline:
+                time.sleep(0.01)
+            self.assertEqual([e["path"] for e in logged], ["/stall"])
+
     def test_expect_continue(self):
-        sock = socket.create_connection(("127.0.0.1", self.service.port), timeout=5)
+        sock = socket.create_connection(("127.0.0.1", self.service.port), timeout=WAIT)
         with sock:
             sock.sendall(b"POST /e HTTP/1.1\r\nHost: h\r\nContent-Length: 3\r\nExpect: 100-continue\r\n\r\n")
             self.assertEqual(sock.recv(25), b"HTTP/1.1 100 Continue\r\n\r\n")
@@ -124,7 +158,7 @@ class RecordingTest(unittest.TestCase):
             with self.subTest(raw=raw):
                 self.assertTrue(raw_exchange(self.service, raw).startswith(b"HTTP/1.1 400 "))
         for raw in [b"", b"GET / HTTP/1.1\r\nHost: h\r\n", b"POST / HTTP/1.1\r\nContent-Length: 10\r\n\r\nabc"]:
-            sock = socket.create_connection(("127.0.0.1", self.service.port), timeout=5)
+            sock = socket.create_connection(("127.0.0.1", self.service.port), timeout=WAIT)
             sock.sendall(raw)
             sock.close()  # gone mid-request
         self.assertEqual(self.service.requests(), [])
@@ -144,7 +178,7 @@ class ScriptTest(unittest.TestCase):
     def setUp(self):
         self.service.clear_requests()
 
-    def request(self, method, target, body=None, timeout=5):
+    def request(self, method, target, body=None, timeout=WAIT):
         connection = http.client.HTTPConnection("127.0.0.1", self.service.port, timeout=timeout)
         try:
             connection.request(method, target, body=body)
@@ -249,7 +283,7 @@ class TlsTest(unittest.TestCase):
             for context in (trusting(ca_file=service.ca_file), trusting(ca_dir=service.ca_dir)):
                 answer = raw_exchange(service, b"GET /s HTTP/1.1\r\nHost: localhost\r\n\r\n", context=context)
                 self.assertEqual(split_answer(answer)[2], b"secure")
-            connection = http.client.HTTPSConnection("localhost", service.port, timeout=5,
+            connection = http.client.HTTPSConnection("localhost", service.port, timeout=WAIT,
                                                      context=trusting(ca_file=service.ca_file))
             connection.request("GET", "/s")
             self.assertEqual(connection.getresponse().read(), b"secure")
@@ -272,7 +306,7 @@ class DemoTest(unittest.TestCase):
     def test_canned_answers(self):
         with FakeService(demo=True, script=[{"path": "/api/cli/projects", "body_json": {"scripted": True}}]) as service:
             def get(method, target, body=None):
-                connection = http.client.HTTPConnection("127.0.0.1", service.port, timeout=5)
+                connection = http.client.HTTPConnection("127.0.0.1", service.port, timeout=WAIT)
                 connection.request(method, target, body=body, headers={"Content-Type": "application/json"})
                 response = connection.getresponse()
                 result = response.status, json.loads(response.read())
@@ -305,7 +339,7 @@ class ProxyTest(unittest.TestCase):
             self.assertEqual((forwarded["target"], forwarded["body_bytes"]), ("/p?q=1", b"hi"))
             self.assertNotIn("Proxy-Connection", [name for name, _ in forwarded["headers"]])
 
-            connection = http.client.HTTPSConnection("127.0.0.1", proxy.port, timeout=5,
+            connection = http.client.HTTPSConnection("127.0.0.1", proxy.port, timeout=WAIT,
                                                      context=trusting(ca_file=secure.ca_file))
             connection.set_tunnel("127.0.0.1", secure.port)
             connection.request("GET", "/p")

@@ -1,12 +1,14 @@
 """The fault matrix: what the network, the service, the terminal and the disk
 can do to one invocation, as one table against the fake service.
 
-In every row: the right message and exit status in human and json mode, no
-run longer than the request time-out (30 s) and a margin, the configuration
-file unchanged unless the row is a successful write, and neither the token
-in use, nor the stored one, nor a proxy password on standard output, standard
-error or in the error object. The rows run side by side, so the slow ones (time-outs) cost the
-whole table about one time-out.
+In every row: the right message and exit status in human and json mode, the
+configuration file unchanged unless the row is a successful write, and
+neither the token in use, nor the stored one, nor a proxy password on
+standard output, standard error or in the error object. A row that talks to
+the service runs no longer than the request time-out (30 s) and a margin:
+the client's own bound. A local row has no time-out, so its time is not
+checked; it is only stopped if it hangs. The rows run side by side, so the
+slow ones (time-outs) cost the whole table about one time-out.
 
 Rows that need a service command use `torv tasks list`; the rows of a failed
 write use `torv auth login`.
@@ -116,6 +118,7 @@ class Row:
     plain_build_only: bool = False  # left out for sanitizer builds
     modes: tuple = ("human", "json")
     heavy: bool = False  # moves hundreds of MiB
+    local: bool = False  # no request: no time-out bounds it, only the hang guard
     config_changes: bool = False
     extra_checks: list = field(default_factory=list)
 
@@ -354,7 +357,7 @@ ROWS = [
         modes=("json",), heavy=True, run=run_with_service(GET_COMMAND, address_space=MEMORY_LEFT, service_kwargs={
             "script": [{"size": 200 << 20, "body_repeat": "x" * 1024}]})),
     Row("--config /dev/zero", 2, re.escape("Failed to read Torvane config at /dev/zero: the file is larger than 256 MiB"),
-        modes=("human",), extra_checks=[bounded_read_check], heavy=True,
+        modes=("human",), extra_checks=[bounded_read_check], heavy=True, local=True,
         run=run_with_service(["--config", "/dev/zero", *(GET_COMMAND or [])], measure=True)),
     # Then the slow rows: they wait for the request time-out.
     Row("a server that never answers", 1, SEND_FAILED,
@@ -396,9 +399,9 @@ ROWS = [
     Row("a proxy that refuses the tunnel (HTTPS)", 1, SEND_FAILED, run=proxy_run(tls=True)),
     Row("standard output closed early (head -c1)", None, run=closed_stdout_run(GET_COMMAND, {"script": [{
         "body_json": {"tasks": [{"id": f"T-{i}", "title": "t" * 200} for i in range(5000)]}}]})),
-    Row("standard output already closed (version)", None, run=unreadable_stdout_run),
-    Row("config directory read-only during auth login", 2, write_failed(), run=read_only_dir_run),
-    Row("disk full during auth login", 2, write_failed(), run=full_disk_run),
+    Row("standard output already closed (version)", None, run=unreadable_stdout_run, local=True),
+    Row("config directory read-only during auth login", 2, write_failed(), run=read_only_dir_run, local=True),
+    Row("disk full during auth login", 2, write_failed(), run=full_disk_run, local=True),
 ]
 
 
@@ -426,7 +429,8 @@ class FaultMatrixTest(unittest.TestCase):
                     check(self, outcome)
 
     def check_common(self, row, outcome):
-        self.assertLessEqual(outcome.elapsed, REQUEST_TIMEOUT + MARGIN / 2, "ran past the time-out")
+        if not row.local:
+            self.assertLessEqual(outcome.elapsed, REQUEST_TIMEOUT + MARGIN / 2, "ran past the time-out")
         self.assertNotIn(b"Sanitizer", outcome.stderr, outcome.stderr[-3000:])
         for secret in SECRETS:
             self.assertNotIn(secret, outcome.stdout)
@@ -498,10 +502,15 @@ class KilledDuringLoginTest(unittest.TestCase):
         self.assertGreater(killed, 0, "no run was killed before it ended")
 
     def login_time(self, path, env) -> float:
-        write_old_config(os.path.dirname(path))
-        start = time.monotonic()
-        subprocess.run([TORV_BIN, "--json", *LOGIN], env=env, capture_output=True, timeout=60)
-        return time.monotonic() - start
+        """The quickest of a few runs: a busy moment only makes a run slower,
+        and a measure that is too long would put most kills after the end."""
+        times = []
+        for _ in range(5):
+            write_old_config(os.path.dirname(path))
+            start = time.monotonic()
+            subprocess.run([TORV_BIN, "--json", *LOGIN], env=env, capture_output=True, timeout=60)
+            times.append(time.monotonic() - start)
+        return min(times)
 
 
 if __name__ == "__main__":

@@ -5,10 +5,13 @@ tests check streams, exit statuses and the shape of the machine error object.
 """
 
 import json
+import os
 import re
+import subprocess
+import tempfile
 import unittest
 
-from harness import VERSION, run_torv
+from harness import TORV_BIN, VERSION, run_torv
 
 VERSION_HUMAN = f"torv {VERSION}\n".encode()
 VERSION_JSON = f'{{"binary":"torv","package":"torvkit","version":"{VERSION}"}}\n'.encode()
@@ -217,6 +220,26 @@ class InvalidUtf8ArgumentTest(Case):
         self.assert_error_object(run_torv([b"\xff\xfe", "--output=ndjson"]), "ndjson")
         self.assert_error_object(run_torv(["--json", "--profile", b"\x80", "version"]), "json")
         self.assert_human_error(run_torv([b"--output=\xff", "version"], tty=True))
+
+
+class FullDeviceTest(unittest.TestCase):
+    def test_help_and_parse_errors_that_cannot_be_written_fail(self):
+        # (argv, the stream that is the full device, exit status)
+        cases = [
+            (["--help"], "stdout", 1),
+            (["tasks", "--help"], "stdout", 1),
+            (["help", "tasks", "list"], "stdout", 1),
+            (["--version"], "stdout", 1),
+            (["version"], "stdout", 1),  # a command's output: the rule help now follows
+            (["--output", "human", "--bogus"], "stderr", 2),  # a parse error keeps its own status
+            (["--output", "json", "--bogus"], "stdout", 2),
+        ]
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": tempfile.mkdtemp(), "LANG": "C.UTF-8"}
+        for argv, stream, status in cases:
+            with self.subTest(argv=argv, stream=stream), open("/dev/full", "wb") as full:
+                streams = {"stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL, stream: full}
+                done = subprocess.run([TORV_BIN, *argv], env=env, stdin=subprocess.DEVNULL, timeout=60, **streams)
+                self.assertEqual(done.returncode, status)
 
 
 if __name__ == "__main__":

@@ -6,11 +6,17 @@
         [--proxy | --proxy-refuse]
 
 It listens on 127.0.0.1 only (port 0 picks a free one), reads every request
-from the raw socket so that it is recorded exactly as it arrived, appends it
-to DIR/requests.jsonl (one JSON object a line: method, target, path, query
-(null without "?"), version, headers in wire order, body_b64, body (null
-unless UTF-8), tls), and answers from the script, from the demo replies, or
-with 404 {"detail":"no scripted reply"}. Once listening it prints one JSON
+from the raw socket so that it is recorded exactly as it arrived, answers
+from the script, from the demo replies, or with 404 {"detail":"no scripted
+reply"}, and then appends it to DIR/requests.jsonl (one JSON object a line:
+seq (arrival order; lines of requests answered side by side may come out of
+order), method, target, path, query (null without "?"), version, headers in
+wire order, body_size, body_sha256, body_b64 and body (null unless UTF-8),
+tls). A body over 1 MiB is not put in the line: body_b64 and body are null
+and body_file names a file that holds its raw bytes. While a request is
+answered and not yet logged, DIR/pending/<seq> exists; a reader of the log
+waits until DIR/pending is empty. A request that holds the connection open
+(the stall faults) is logged before it holds. Once listening it prints one JSON
 line: {"port", "url", "ca_file", "ca_dir", "log"}. It stops on SIGTERM,
 SIGINT, or when its standard input reaches end of file (standard input is not
 watched when it is a terminal, so the demo can run in the background of a
@@ -45,6 +51,7 @@ from __future__ import annotations
 
 import argparse
 import base64
+import hashlib
 import http
 import json
 import os
@@ -64,6 +71,7 @@ import urllib.parse
 import zlib
 
 MAX_HEAD_BYTES = 1 << 20
+MAX_INLINE_BODY = 1 << 20  # larger bodies are logged to a file of their own
 RECV_SIZE = 1 << 16
 LOOPBACK = "127.0.0.1"
 
@@ -210,23 +218,24 @@ class Reader:
         self.buffer += data
         return True
 
-    def take(self, count: int) -> bytes:
+    def take(self, count: int) -> bytes | bytearray:
         if len(self.buffer) >= count:
             data = bytes(self.buffer[:count])
             del self.buffer[:count]
             return data
-        # A large body is received straight into one buffer of its size.
+        # A large body is received straight into one buffer of its size and
+        # kept there, not copied.
         data = bytearray(count)
-        view = memoryview(data)
-        have = len(self.buffer)
-        view[:have] = self.buffer
-        self.buffer.clear()
-        while have < count:
-            got = self.sock.recv_into(view[have:], min(count - have, 1 << 20))
-            if not got:
-                raise BadRequest("connection closed inside the body")
-            have += got
-        return bytes(data)
+        with memoryview(data) as view:
+            have = len(self.buffer)
+            view[:have] = self.buffer
+            self.buffer.clear()
+            while have < count:
+                got = self.sock.recv_into(view[have:], min(count - have, 1 << 20))
+                if not got:
+                    raise BadRequest("connection closed inside the body")
+                have += got
+        return data
 
     def line(self) -> bytes:
         while b"\n" not in self.buffer:
@@ -276,15 +285,19 @@ class Request:
     def header(self, name: str) -> list[str]:
         return [value for key, value in self.headers if key.lower() == name.lower()]
 
-    def log_entry(self) -> dict:
-        try:
-            body_text = self.body.decode("utf-8")
-        except UnicodeDecodeError:
-            body_text = None
-        return {"method": self.method, "target": self.target, "path": self.path,
-                "query": self.query, "version": self.version, "headers": self.headers,
-                "body_b64": base64.b64encode(self.body).decode("ascii"), "body": body_text,
-                "tls": self.tls}
+    def log_entry(self, seq: int) -> dict:
+        """The log line's fields; a large body is left for the caller to store."""
+        entry = {"seq": seq, "method": self.method, "target": self.target, "path": self.path,
+                 "query": self.query, "version": self.version, "headers": self.headers,
+                 "body_size": len(self.body), "body_sha256": hashlib.sha256(self.body).hexdigest(),
+                 "body_b64": None, "body": None, "tls": self.tls}
+        if len(self.body) <= MAX_INLINE_BODY:
+            entry["body_b64"] = base64.b64encode(self.body).decode("ascii")
+            try:
+                entry["body"] = self.body.decode("utf-8")
+            except UnicodeDecodeError:
+                pass
+        return entry
 
 
 def split_target(method: str, target: str) -> tuple[str | None, str | None]:
@@ -358,15 +371,42 @@ def read_chunked(reader: Reader) -> bytes:
 # Request log and script
 
 class RequestLog:
+    """requests.jsonl, the large bodies beside it, and the marks of requests
+    received but not yet logged."""
+
     def __init__(self, path: str):
         self.path = path
+        directory = os.path.dirname(path)
+        self.pending_dir = os.path.join(directory, "pending")
+        self.bodies_dir = os.path.join(directory, "bodies")
+        for sub in (self.pending_dir, self.bodies_dir):
+            os.makedirs(sub, exist_ok=True)
+            for old in os.listdir(sub):
+                os.unlink(os.path.join(sub, old))
         self.lock = threading.Lock()
+        self.count = 0
         open(path, "w").close()
 
-    def append(self, request: Request) -> None:
-        line = json.dumps(request.log_entry()) + "\n"
-        with self.lock, open(self.path, "a", encoding="utf-8") as out:
-            out.write(line)
+    def receive(self) -> int:
+        """The next arrival number, marked pending until append() has run."""
+        with self.lock:
+            self.count += 1
+            seq = self.count
+        open(os.path.join(self.pending_dir, str(seq)), "w").close()
+        return seq
+
+    def append(self, seq: int, request: Request) -> None:
+        try:
+            entry = request.log_entry(seq)
+            if entry["body_b64"] is None:
+                entry["body_file"] = os.path.join(self.bodies_dir, f"{seq}.bin")
+                with open(entry["body_file"], "wb") as out:
+                    out.write(request.body)
+            line = json.dumps(entry) + "\n"
+            with self.lock, open(self.path, "a", encoding="utf-8") as out:
+                out.write(line)
+        finally:
+            os.unlink(os.path.join(self.pending_dir, str(seq)))
 
 
 class ScriptError(Exception):
@@ -525,12 +565,15 @@ def gzip_stream(chunks):
 
 
 class Exchange:
-    """One connection: read one request, log it, answer it, close."""
+    """One connection: read one request, answer it, log it, close.
+
+    The answer goes first so that logging a large body never delays it."""
 
     def __init__(self, sock: socket.socket, config: "Config"):
         self.sock, self.config = sock, config
         self.is_tls = isinstance(sock, ssl.SSLSocket)
         self.reader = Reader(sock)
+        self.unlogged: tuple[int, Request] | None = None
 
     def run(self) -> None:
         try:
@@ -543,7 +586,20 @@ class Exchange:
             return
         if request is None:
             return
-        self.config.log.append(request)
+        self.unlogged = (self.config.log.receive(), request)
+        try:
+            self.answer(request)
+        finally:
+            self.log()
+
+    def log(self) -> None:
+        """Logs the request, once; the first call after the answer is out does it."""
+        if self.unlogged is not None:
+            seq, request = self.unlogged
+            self.unlogged = None
+            self.config.log.append(seq, request)
+
+    def answer(self, request: Request) -> None:
         if self.config.proxy:
             ProxyExchange(self, request).run()
             return
@@ -611,6 +667,7 @@ class Exchange:
 
     def hold(self) -> None:
         """Wait, answering nothing, until the client closes the connection."""
+        self.log()  # the client decides when this ends: the log must not wait for it
         while True:
             try:
                 if not self.sock.recv(RECV_SIZE):
@@ -628,6 +685,10 @@ class Exchange:
             if self.is_tls:
                 sock = sock.unwrap()
             sock.shutdown(socket.SHUT_WR)
+        except (OSError, ValueError):
+            return
+        self.log()  # the client has the whole answer; what it still sends waits in the socket
+        try:
             while sock.recv(RECV_SIZE):
                 pass
         except (OSError, ValueError):
@@ -691,6 +752,7 @@ class ProxyExchange:
             upstream.settimeout(None)
             upstream.sendall(("\r\n".join(lines) + "\r\n\r\n").encode("utf-8", "surrogateescape")
                              + request.body)
+            self.exchange.log()  # the relay lasts as long as the client wants
             relay(self.client, upstream)  # both ways, so a client that gives up reaches the target
 
     def tunnel(self, host: str, port: str) -> None:
@@ -702,6 +764,7 @@ class ProxyExchange:
             self.client.sendall(b"HTTP/1.1 200 Connection established\r\n\r\n")
             if self.exchange.reader.buffer:
                 upstream.sendall(self.exchange.reader.buffer)
+            self.exchange.log()
             relay(self.client, upstream)
 
 

@@ -9,10 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -124,17 +126,23 @@ class FakeService {
     std::filesystem::rename(temporary, dir_.file("script.json"));
   }
 
-  // The request log, one JSON object per request.
+  // The request log, one JSON object per request, in arrival order.
   std::vector<Json> requests() const {
+    wait_for_log();
     std::vector<Json> entries;
     std::ifstream log(log_);
     for (std::string line; std::getline(log, line);) {
       if (!line.empty()) entries.push_back(Json::parse(line));
     }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Json& a, const Json& b) { return a["seq"].get<long>() < b["seq"].get<long>(); });
     return entries;
   }
 
-  void clear_requests() const { std::ofstream(log_, std::ios::trunc); }
+  void clear_requests() const {
+    wait_for_log();
+    std::ofstream(log_, std::ios::trunc);
+  }
 
  private:
   FakeService() = default;
@@ -179,6 +187,19 @@ class FakeService {
     return true;
   }
 
+  // The service logs a request just after answering it and marks it in
+  // pending/ until then; this waits for that work, which follows the client's
+  // answer, so no verdict rests on how long it takes. Two minutes is far
+  // beyond it on a loaded machine.
+  void wait_for_log() const {
+    const auto pending = std::filesystem::path(log_).parent_path() / "pending";
+    std::error_code ignored;
+    for (int waited_ms = 0; waited_ms < 120000; waited_ms += 10) {
+      if (!std::filesystem::is_directory(pending, ignored) || std::filesystem::is_empty(pending, ignored)) return;
+      ::usleep(10000);
+    }
+  }
+
   static std::string read_line(int fd) {
     std::string line;
     char c = 0;
@@ -208,8 +229,12 @@ inline std::optional<std::string> header_value(const Json& request, const std::s
   return std::nullopt;
 }
 
-// The logged body bytes.
+// The logged body bytes, inline or, for a large body, from its own file.
 inline std::string body_bytes(const Json& request) {
+  if (request.contains("body_file")) {
+    std::ifstream file(request["body_file"].get<std::string>(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  }
   static constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string out;
   unsigned buffer = 0;

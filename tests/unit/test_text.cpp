@@ -43,7 +43,11 @@ TEST(Text, TerminalControlsAreShownAsEscapes) {
        "caf\xC3\xA9 \xE2\x80\xA8",
        "\xC2\xA0"
        "caf\xC3\xA9 \xE2\x80\xA8"},  // other characters kept
-      {"\x9B\xC2", "\x9B\xC2"},      // invalid UTF-8 kept as it is
+      // Invalid UTF-8 never reaches the terminal raw: a lone 0x9B is CSI there.
+      {"\x9B"
+       "2J\xE2\x82!\xC2",
+       "\xEF\xBF\xBD"
+       "2J\xEF\xBF\xBD!\xEF\xBF\xBD"},
   };
   for (const auto& [text, shown] : cases) EXPECT_EQ(escape_terminal_controls(text), shown) << text;
 }

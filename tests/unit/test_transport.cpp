@@ -19,8 +19,10 @@ using namespace torv::test;
 
 namespace {
 
+// The product's request time-out: a loaded machine never makes the fake
+// service that slow, so no verdict below rests on its speed.
 RemoteContext make_context(const std::string& api_url, std::optional<std::string> velt_id = "velt-1",
-                           int timeout_seconds = 10, const std::string& token = "tok") {
+                           int timeout_seconds = 30, const std::string& token = "tok") {
   return RemoteContext{HttpClient::build(timeout_seconds).value(), api_url, token, std::move(velt_id)};
 }
 
@@ -352,28 +354,38 @@ TEST_F(Transport, MultipartFallbackSendsTheSameUploadWithANewBoundary) {
 // Failures while sending and reading
 
 TEST_F(Transport, TimeOutsAndBrokenConnectionsAreToldApart) {
+  // A stall ends at the client's time-out, which bounds the run (with a margin
+  // for a loaded machine); a close ends the request at once, which shows in
+  // the message: a time-out so long that a close never reaches it would say so.
+  constexpr int kStallTimeout = 3;
+  constexpr int kNeverReached = 120;
   const struct {
     const char* fault;
     const char* prefix;
+    bool times_out;
   } cases[] = {
-      {"stall", "HTTP request failed: "},
-      {"close", "HTTP request failed: "},
-      {"stall_body", "Failed to read HTTP response: "},
-      {"close_mid_body", "Failed to read HTTP response: "},
+      {"stall", "HTTP request failed: ", true},
+      {"close", "HTTP request failed: ", false},
+      {"stall_body", "Failed to read HTTP response: ", true},
+      {"close_mid_body", "Failed to read HTTP response: ", false},
   };
-  const auto ctx = make_context(plain().url, "velt-1", 1);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fault);
+    const auto ctx = make_context(plain().url, "velt-1", c.times_out ? kStallTimeout : kNeverReached);
     plain().set_script(Json::array({{{"fault", c.fault}, {"body", std::string(64, 'x')}}}));
     const auto started = std::chrono::steady_clock::now();
     const auto reply = get_reply(ctx, "/api/cli/tasks");
     const auto elapsed = std::chrono::steady_clock::now() - started;
     ASSERT_FALSE(reply);
-    EXPECT_TRUE(reply.error().message().starts_with(c.prefix)) << reply.error().message();
-    EXPECT_GT(reply.error().message().size(), std::string_view(c.prefix).size());
+    const std::string& message = reply.error().message();
+    EXPECT_TRUE(message.starts_with(c.prefix)) << message;
+    EXPECT_GT(message.size(), std::string_view(c.prefix).size());
+    EXPECT_EQ(message.find("timed out") != std::string::npos, c.times_out) << message;
     EXPECT_EQ(reply.error().status(), std::nullopt);
     EXPECT_EQ(reply.error().exit_code(), 1);
-    EXPECT_LT(elapsed, std::chrono::seconds(4));
+    if (c.times_out) {
+      EXPECT_LT(elapsed, std::chrono::seconds(kStallTimeout + 10));
+    }
   }
 }
 

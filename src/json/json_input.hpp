@@ -1,0 +1,70 @@
+#pragma once
+// The text handed to nlohmann's parser with every run of JSON white space
+// outside strings cut to its first character. The parser keeps each
+// character it reads since its last string or number token, white space
+// included, so a padded document cost a multiple of its size; with the runs
+// cut it keeps no more than the document's tokens. The parser then counts
+// positions in the shortened text: this input maps them back.
+#include <cstddef>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+namespace torv {
+
+class JsonInput {
+ public:
+  explicit JsonInput(std::string_view text) : text_(text) {}
+  JsonInput(const JsonInput&) = delete;
+  JsonInput& operator=(const JsonInput&) = delete;
+
+  // One pass over the text for the parser; it notes every character handed.
+  class Iterator {
+   public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = const char&;
+
+    Iterator(JsonInput* input, std::size_t position) : input_(input), position_(position) {}
+    reference operator*() const;
+    Iterator& operator++();
+    Iterator operator++(int) {
+      Iterator before = *this;
+      ++*this;
+      return before;
+    }
+    bool operator==(const Iterator& other) const { return position_ == other.position_; }
+
+   private:
+    JsonInput* input_;
+    std::size_t position_;
+    bool in_string_ = false;
+    bool escaped_ = false;
+  };
+
+  Iterator begin() { return Iterator(this, 0); }
+  Iterator end() { return Iterator(this, text_.size()); }
+
+  // Bytes of the original text up to and including the last one handed.
+  std::size_t consumed() const { return handed_ == 0 ? 0 : latest_ + 1; }
+
+  // The parser's message `what` with its " at line L, column C" recounted in
+  // the original text; `parser_chars` is the count the parser gives (its
+  // chars_read_total, the end of input counting as one more).
+  std::string with_original_position(std::string what, std::size_t parser_chars) const;
+
+ private:
+  std::string_view text_;
+  std::size_t handed_ = 0;    // characters handed to the parser
+  std::size_t latest_ = 0;    // offset of the last one handed
+  std::size_t previous_ = 0;  // and of the one before: the parser steps back at most one
+};
+
+// "line L, column C" after `consumed` bytes of `text`, as the parser counts:
+// lines from 1, the column being the bytes read since the last line end.
+// Bytes past the end (the end of input) count on the last line.
+std::string text_position(std::string_view text, std::size_t consumed);
+
+}  // namespace torv
