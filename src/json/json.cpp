@@ -105,7 +105,6 @@ std::expected<std::string, std::string> write_compact(const Json& value) { retur
 std::expected<std::string, std::string> write_compact(const OrderedJson& value) {
   return Writer<OrderedJson>(false).run(value);
 }
-std::expected<std::string, std::string> write_pretty(const Json& value) { return Writer<Json>(true).run(value); }
 std::expected<std::string, std::string> write_pretty(const OrderedJson& value) {
   return Writer<OrderedJson>(true).run(value);
 }

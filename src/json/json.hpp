@@ -30,7 +30,6 @@ std::expected<std::string, std::string> write_compact(const OrderedJson& value);
 
 // Pretty JSON text: two spaces per level, "key": value, {} and [] when empty,
 // no line end after the last token.
-std::expected<std::string, std::string> write_pretty(const Json& value);
 std::expected<std::string, std::string> write_pretty(const OrderedJson& value);
 
 // A JSON string literal for `text` (quotes included), or an error when the

@@ -80,7 +80,7 @@ TEST(Json, WriterSortsPlainObjectsAndKeepsOrderedOnes) {
   ordered["z"] = "é\n\"\\";
   ordered["a"] = Json::array();
   EXPECT_EQ(*write_compact(ordered), "{\"z\":\"é\\n\\\"\\\\\",\"a\":[]}");
-  EXPECT_EQ(*write_pretty(Json{{"k", Json::object()}}), "{\n  \"k\": {}\n}");
+  EXPECT_EQ(*write_pretty(OrderedJson{{"k", OrderedJson::object()}}), "{\n  \"k\": {}\n}");
   EXPECT_FALSE(write_compact(Json("\xFF")).has_value());
 }
 
