@@ -1,5 +1,6 @@
 #include "output/receipt.hpp"
 
+#include "json/utf8.hpp"
 #include "output/render.hpp"
 #include "output/version.hpp"
 #include "runtime/tags.hpp"
@@ -202,8 +203,17 @@ std::vector<std::string> CaptureReceipt::human_lines() const {
   return lines;
 }
 
+bool CaptureReceipt::writable() const {
+  // The reply's strings are UTF-8 by the lossy rule, and most of what was
+  // sent went out as JSON; a --mime-type and a velt id did not.
+  const auto valid = [](const std::optional<std::string>& text) { return !text || is_valid_utf8(*text); };
+  return valid(context_.content_type) && valid(context_.filename) && is_valid_utf8(context_.velt_id);
+}
+
 Result<Output> render_capture_enqueue_value(OutputMode mode, std::string_view label, SharedReply reply,
                                             CaptureReceipt receipt) {
+  if (mode != OutputMode::Human && !receipt.writable())
+    return std::unexpected(CliError::serialization("invalid UTF-8 in a string value"));
   return render_written_value(
       mode, label, std::move(reply), [receipt](JsonWriter& w) { receipt.write(w); },
       [&receipt] { return receipt.human_lines(); });

@@ -37,6 +37,9 @@ class CaptureReceipt {
   void write(JsonWriter& w) const;
   // The human summary: "Capture queued." and what the receipt tells.
   std::vector<std::string> human_lines() const;
+  // Whether every text the client adds is UTF-8, so that the receipt can be
+  // written as JSON.
+  bool writable() const;
 
  private:
   friend CaptureReceipt normalize_capture_response(ReplyValue reply, const CaptureContext& context);
