@@ -89,7 +89,8 @@ TEST(ReplyTexts, EachRuleGivesItsTextsInOrder) {
   EXPECT_FALSE(scalar.empty());
   EXPECT_EQ(scalar.joined(", "), "a, 2, b\"c");
   EXPECT_EQ(written([&](JsonWriter& w) { scalar.write(w); }), R"(["a","2","b\"c"])");
-  const ReplyTexts none(parsed(R"([null, ""])")->root(), TextRule::Scalar);
+  const SharedReply blanks = parsed(R"([null, ""])");
+  const ReplyTexts none(blanks->root(), TextRule::Scalar);
   EXPECT_TRUE(none.empty());
   EXPECT_EQ(none.joined(", "), "");
   EXPECT_TRUE(ReplyTexts().empty());
