@@ -13,10 +13,8 @@
 // - ndjson: the outermost value, when an object, gets "type" set to the label
 //   at its sorted place (replacing a "type" it held); any other value is
 //   wrapped as {"payload": value, "type": label}.
-#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -119,6 +117,8 @@ class JsonWriter {
   // The ndjson rule with `label` as the "type"; every object sorted.
   JsonWriter(BlockWriter& out, std::string_view ndjson_label);
 
+  // Scalars. Texts must be valid UTF-8: a reply's are, and the client's own
+  // went out in a JSON request body first or are ASCII.
   void null();
   void boolean(bool value);
   void number(std::uint64_t value);
