@@ -4,7 +4,8 @@ One row a reply shape and command, run one at a time: the client's own peak
 resident size (wait4) must stay within 4 x (reply + output) + 32 MiB, and the
 exit status must be the one the shape calls for. An endless body must stop at
 the 256 MiB bound, within 320 MiB. Sanitizer builds keep freed memory and
-shadow pages of their own, so there the rows check only the outcome.
+shadow pages of their own, so there the rows check only the outcome, on
+smaller replies.
 """
 
 import json
@@ -20,9 +21,10 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import TORV_BIN, FakeService, torv_env  # noqa: E402
 
 MIB = 1 << 20
-SIZE = 16 * MIB
 with open(TORV_BIN, "rb") as _binary:
     IS_SANITIZED = b"__asan_init" in _binary.read()
+# Sanitizer builds check only the outcome, on smaller replies.
+SIZE = (2 if IS_SANITIZED else 16) * MIB
 
 
 def repeated(head: str, element: str, tail: str, size: int = SIZE) -> str:
@@ -73,17 +75,19 @@ RUNNER = r"""
 import json, os, subprocess, sys, tempfile, time
 for line in sys.stdin:
     job = json.loads(line)
-    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+    with tempfile.TemporaryFile() as err:
         start = time.monotonic()
-        child = subprocess.Popen(job["argv"], env=job["env"], stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+        child = subprocess.Popen(job["argv"], env=job["env"], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                 stderr=err)
+        size, tail = 0, b""
+        while block := child.stdout.read(1 << 20):  # counted, not kept: outputs run to hundreds of MiB
+            size += len(block)
+            tail = (tail + block)[-4096:]
         _, status, usage = os.wait4(child.pid, 0)
         elapsed = time.monotonic() - start
-        size = out.seek(0, os.SEEK_END)
-        out.seek(max(0, size - 4096))
         err.seek(0)
         print(json.dumps({"exit": os.waitstatus_to_exitcode(status), "output": size, "peak": usage.ru_maxrss * 1024,
-                          "elapsed": elapsed, "tail": (out.read() + err.read()).decode("utf-8", "replace")}),
-              flush=True)
+                          "elapsed": elapsed, "tail": (tail + err.read()).decode("utf-8", "replace")}), flush=True)
 """
 
 
