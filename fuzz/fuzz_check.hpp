@@ -7,7 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <string_view>
+
+#include "runtime/cli_error.hpp"
 
 #define FUZZ_CHECK(condition)                                                            \
   do {                                                                                   \
@@ -21,6 +24,16 @@ namespace torv::fuzz {
 
 inline std::string_view as_text(const std::uint8_t* data, std::size_t size) {
   return {reinterpret_cast<const char*>(data), size};
+}
+
+// The machine error object of `error` as main prints it.
+inline std::string error_object(const CliError& error, OutputMode mode) {
+  std::string text;
+  error.write_object(mode, [&text](std::string_view block) {
+    text.append(block);
+    return true;
+  });
+  return text;
 }
 
 // Where a target keeps its scratch files: $TORV_FUZZ_TMP (run.sh makes one

@@ -34,7 +34,7 @@ std::vector<std::string> words_of(std::string_view input) {
 void check_error_object(const torv::cli::ParseError& error, OutputMode mode) {
   const std::string message = torv::strip_ansi_codes(torv::trim_unicode(torv::lossy_utf8(error.text)));
   FUZZ_CHECK(torv::is_valid_utf8(message));
-  const auto rendered = torv::CliError::usage(message).render(mode);
+  const auto rendered = torv::fuzz::error_object(torv::CliError::usage(message), mode);
   FUZZ_CHECK(rendered.ends_with('\n'));
   const auto parsed = torv::parse_json_limited(rendered);
   FUZZ_CHECK(parsed && parsed->is_object());

@@ -92,7 +92,7 @@ bool starts_with_any(const std::string& text, std::initializer_list<std::string_
 void check_printable(const torv::CliError& error) {
   FUZZ_CHECK(torv::is_valid_utf8(error.message()));
   FUZZ_CHECK(error.message().find(kSecretMarker) == std::string::npos);
-  const auto rendered = error.render(torv::OutputMode::Json);
+  const auto rendered = torv::fuzz::error_object(error, torv::OutputMode::Json);
   FUZZ_CHECK(rendered.ends_with('\n'));
 }
 

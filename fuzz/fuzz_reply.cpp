@@ -179,7 +179,7 @@ void check_answer_mapping(std::string_view bytes, const std::optional<Json>& ora
     FUZZ_CHECK((error.details() != nullptr) == (!success && oracle.has_value()));
     FUZZ_CHECK(torv::is_valid_utf8(error.message()));
     for (const OutputMode mode : {OutputMode::Json, OutputMode::Ndjson}) {
-      const std::string rendered = error.render(mode);
+      const std::string rendered = torv::fuzz::error_object(error, mode);
       FUZZ_CHECK(rendered.ends_with('\n'));
       const Json object = parsed_line(rendered);
       FUZZ_CHECK(object.at("error") == error.message());

@@ -90,10 +90,6 @@ void JsonWriter::object(std::initializer_list<Member> members) {
   write_members(std::nullopt, members.begin(), members.size(), order_);
 }
 
-void JsonWriter::overlay(std::optional<ReplyValue> base, std::initializer_list<Member> members) {
-  write_members(base, members.begin(), members.size(), KeyOrder::Sorted);
-}
-
 void JsonWriter::overlay(std::optional<ReplyValue> base, const std::vector<Member>& members) {
   write_members(base, members.data(), members.size(), KeyOrder::Sorted);
 }

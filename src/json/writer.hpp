@@ -133,7 +133,6 @@ class JsonWriter {
   void object(std::initializer_list<Member> members);
   // A reply object with members replaced, added or removed; always sorted.
   // With no base, only the members.
-  void overlay(std::optional<ReplyValue> base, std::initializer_list<Member> members);
   void overlay(std::optional<ReplyValue> base, const std::vector<Member>& members);
 
   // An array of `each(writer, element)` over a range.

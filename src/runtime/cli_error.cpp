@@ -37,13 +37,4 @@ bool CliError::write_object(OutputMode mode, const TextSink& sink) const {
   return out.finish();
 }
 
-std::string CliError::render(OutputMode mode) const {
-  std::string text;
-  write_object(mode, [&text](std::string_view block) {
-    text.append(block);
-    return true;
-  });
-  return text;
-}
-
 }  // namespace torv

@@ -50,8 +50,6 @@ class CliError {
   // "status", "details" in this order, handed to `sink` in blocks; false when
   // the sink refused. The details are written from the reply in place.
   bool write_object(OutputMode mode, const TextSink& sink) const;
-  // The same object as one text.
-  std::string render(OutputMode mode) const;
 
  private:
   std::string message_;

@@ -27,6 +27,8 @@
 #include "json/json.hpp"
 #include "json/reply.hpp"
 #include "json/writer.hpp"
+#include "runtime/cli_error.hpp"
+#include "runtime/output_mode.hpp"
 
 extern char** environ;
 
@@ -280,6 +282,16 @@ inline std::string written_ndjson(std::string_view label, const std::function<vo
   JsonWriter writer(out, label);
   write(writer);
   out.finish();
+  return text;
+}
+
+// The machine error object of `error` as main prints it.
+inline std::string error_object(const CliError& error, OutputMode mode) {
+  std::string text;
+  error.write_object(mode, [&text](std::string_view block) {
+    text.append(block);
+    return true;
+  });
   return text;
 }
 

@@ -94,13 +94,14 @@ TEST(Json, LimitedParserRefusesDeepBomAndTrailingText) {
 
 TEST(CliError, MachineObjectKeepsFixedKeyOrder) {
   CliError error("Not authenticated.", 4, 401);
-  EXPECT_EQ(error.render(OutputMode::Json), "{\"error\":\"Not authenticated.\",\"status\":401,\"details\":null}\n");
+  EXPECT_EQ(test::error_object(error, OutputMode::Json),
+            "{\"error\":\"Not authenticated.\",\"status\":401,\"details\":null}\n");
   CliError with_details("x", 1, 500, test::parsed(R"({"message":"m","code":1,"type":"kept"})"));
-  EXPECT_EQ(with_details.render(OutputMode::Ndjson),
+  EXPECT_EQ(test::error_object(with_details, OutputMode::Ndjson),
             "{\"type\":\"error\",\"error\":\"x\",\"status\":500,"
             "\"details\":{\"code\":1,\"message\":\"m\",\"type\":\"kept\"}}\n");
   // A message that is not UTF-8 is shown by the lossy rule; a refusing sink is reported.
-  EXPECT_EQ(CliError("bad \xFF", 1).render(OutputMode::Json),
+  EXPECT_EQ(test::error_object(CliError("bad \xFF", 1), OutputMode::Json),
             "{\"error\":\"bad \xEF\xBF\xBD\",\"status\":null,\"details\":null}\n");
   EXPECT_FALSE(error.write_object(OutputMode::Json, [](std::string_view) { return false; }));
   const auto ser = CliError::serialization("boom");
