@@ -28,12 +28,7 @@ inline std::string_view as_text(const std::uint8_t* data, std::size_t size) {
 
 // The machine error object of `error` as main prints it.
 inline std::string error_object(const CliError& error, OutputMode mode) {
-  std::string text;
-  error.write_object(mode, [&text](std::string_view block) {
-    text.append(block);
-    return true;
-  });
-  return text;
+  return collected_text([&](const TextSink& sink) { error.write_object(mode, sink); });
 }
 
 // Where a target keeps its scratch files: $TORV_FUZZ_TMP (run.sh makes one

@@ -32,6 +32,17 @@ namespace torv {
 // Receives output text in blocks; false ends the writing.
 using TextSink = std::function<bool(std::string_view)>;
 
+// Everything `write(sink)` hands its sink, as one text.
+template <class Write>
+std::string collected_text(Write&& write) {
+  std::string text;
+  write(TextSink([&text](std::string_view block) {
+    text.append(block);
+    return true;
+  }));
+  return text;
+}
+
 // Collects text and hands it to a sink in large blocks.
 class BlockWriter {
  public:

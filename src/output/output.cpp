@@ -41,12 +41,7 @@ bool Output::write(const TextSink& sink) const {
 
 std::string Output::text() const {
   if (const auto* text = as_text()) return *text;
-  std::string whole;
-  write([&](std::string_view block) {
-    whole.append(block);
-    return true;
-  });
-  return whole;
+  return collected_text([this](const TextSink& sink) { write(sink); });
 }
 
 }  // namespace torv

@@ -287,12 +287,7 @@ inline std::string written_ndjson(std::string_view label, const std::function<vo
 
 // The machine error object of `error` as main prints it.
 inline std::string error_object(const CliError& error, OutputMode mode) {
-  std::string text;
-  error.write_object(mode, [&text](std::string_view block) {
-    text.append(block);
-    return true;
-  });
-  return text;
+  return collected_text([&](const TextSink& sink) { error.write_object(mode, sink); });
 }
 
 // A reply value written compact, or by the ndjson rule (no line end).
