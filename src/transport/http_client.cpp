@@ -17,6 +17,7 @@
 #include <new>
 #include <utility>
 
+#include "runtime/growth.hpp"
 #include "runtime/input_file.hpp"
 #include "runtime/text.hpp"
 #include "transport/url_secrets.hpp"
@@ -248,12 +249,7 @@ void reserve_body(Transfer& transfer, std::size_t needed) {
   else if (needed > kSmallBodyBytes) room = kMaxReplyBytes;
   else room = std::max(needed, std::min(body.capacity() * 2, kSmallBodyBytes));
   body.reserve(room);
-  if (room >= kSmallBodyBytes) {
-    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    const auto first = (reinterpret_cast<std::uintptr_t>(body.data()) + page - 1) & ~(page - 1);
-    const auto last = (reinterpret_cast<std::uintptr_t>(body.data()) + room) & ~(page - 1);
-    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-  }
+  advise_huge_pages(body.data(), room);
 }
 
 // Takes the decoded body bytes as they arrive. Returning less than was given
