@@ -31,7 +31,8 @@ namespace torv {
 namespace {
 
 constexpr const char* kDefaultLibrary = "libcurl.so.4";
-constexpr unsigned kMinimumCurlVersion = 0x075500;  // 7.85.0: CURLOPT_PROTOCOLS_STR
+// 7.85.0: CURLOPT_PROTOCOLS_STR; the URL API it also needs is from 7.62.0.
+constexpr unsigned kMinimumCurlVersion = 0x075500;
 constexpr const char* kAllowedProtocols = "http,https";
 constexpr long kMaxRedirects = 10;
 // Certificates are looked up in the hashed directory one at a time, which is
@@ -51,6 +52,11 @@ struct CurlApi {
   decltype(&curl_easy_strerror) easy_strerror = nullptr;
   decltype(&curl_slist_append) slist_append = nullptr;
   decltype(&curl_slist_free_all) slist_free_all = nullptr;
+  decltype(&curl_url) url_new = nullptr;
+  decltype(&curl_url_cleanup) url_cleanup = nullptr;
+  decltype(&curl_url_set) url_set = nullptr;
+  decltype(&curl_url_get) url_get = nullptr;
+  decltype(&curl_free) free_text = nullptr;
 
   CurlApi() = default;
   CurlApi(const CurlApi&) = delete;
@@ -84,7 +90,9 @@ std::expected<std::shared_ptr<const CurlApi>, std::string> load_curl(const std::
       resolve(library, "curl_easy_getinfo", api->easy_getinfo) &&
       resolve(library, "curl_easy_strerror", api->easy_strerror) &&
       resolve(library, "curl_slist_append", api->slist_append) &&
-      resolve(library, "curl_slist_free_all", api->slist_free_all);
+      resolve(library, "curl_slist_free_all", api->slist_free_all) && resolve(library, "curl_url", api->url_new) &&
+      resolve(library, "curl_url_cleanup", api->url_cleanup) && resolve(library, "curl_url_set", api->url_set) &&
+      resolve(library, "curl_url_get", api->url_get) && resolve(library, "curl_free", api->free_text);
   decltype(api->global_cleanup) cleanup = nullptr;
   if (!complete || !resolve(library, "curl_global_cleanup", cleanup)) {
     return std::unexpected(library_name + " lacks a libcurl function");
@@ -145,6 +153,153 @@ struct ClientEnvironment {
     return specific.value_or(all_proxy.value_or(""));
   }
 };
+
+// ---------------------------------------------------------------------------
+// User names and passwords written into the proxy string or the request URL.
+// libcurl quotes those strings in some of its error texts, cut at its error
+// buffer's size, so no masking afterwards can be sure to catch a password.
+// Instead libcurl never sees them: the user part is taken out of the string
+// where libcurl's own URL parser finds it, and the credentials are handed
+// over through their own options, which libcurl treats as it treats those of
+// the string.
+
+// One string parsed by libcurl's URL parser.
+class ParsedUrl {
+ public:
+  ParsedUrl(const CurlApi& api, const std::string& text, unsigned flags) : api_(api), handle_(api.url_new()) {
+    parsed_ = handle_ != nullptr && api_.url_set(handle_, CURLUPART_URL, text.c_str(), flags) == CURLUE_OK;
+  }
+  ParsedUrl(const ParsedUrl&) = delete;
+  ParsedUrl& operator=(const ParsedUrl&) = delete;
+  ~ParsedUrl() {
+    if (handle_ != nullptr) api_.url_cleanup(handle_);
+  }
+
+  bool parsed() const { return parsed_; }
+
+  // The part as libcurl holds it, or none when it is absent (or, with
+  // CURLU_URLDECODE, cannot be decoded).
+  std::optional<std::string> part(CURLUPart which, unsigned flags = 0) const {
+    char* text = nullptr;
+    if (!parsed_ || api_.url_get(handle_, which, &text, flags) != CURLUE_OK || text == nullptr) return std::nullopt;
+    std::string out(text);
+    api_.free_text(text);
+    return out;
+  }
+
+ private:
+  const CurlApi& api_;
+  CURLU* handle_;
+  bool parsed_ = false;
+};
+
+// The flags libcurl parses these strings with (the request URL: with
+// CURLOPT_PATH_AS_IS on).
+constexpr unsigned kProxyUrlFlags = CURLU_NON_SUPPORT_SCHEME | CURLU_GUESS_SCHEME;
+constexpr unsigned kRequestUrlFlags = CURLU_NON_SUPPORT_SCHEME | CURLU_GUESS_SCHEME | CURLU_PATH_AS_IS;
+
+// The parts that say where a request goes and what it asks for.
+constexpr std::array kPlaceParts = {CURLUPART_SCHEME, CURLUPART_OPTIONS, CURLUPART_HOST,  CURLUPART_ZONEID,
+                                    CURLUPART_PORT,   CURLUPART_PATH,    CURLUPART_QUERY, CURLUPART_FRAGMENT};
+
+bool same_place(const ParsedUrl& a, const ParsedUrl& b) {
+  return std::ranges::all_of(kPlaceParts, [&](CURLUPart which) { return a.part(which) == b.part(which); });
+}
+
+struct Credentials {
+  std::string user;
+  std::optional<std::string> password;
+};
+
+// A string with the user part that libcurl's parser finds in it taken out.
+struct SplitUrl {
+  std::string rest;
+  Credentials credentials;  // as written, percent-encoding and all
+  bool decodable = false;   // libcurl's decoder, which refuses control characters, takes them
+};
+
+enum class SplitFailure {
+  unparsable,     // libcurl's parser refuses the string
+  no_user_part,   // it parses and has no user part: nothing to take out
+  not_separable,  // without its user part it would not parse to the same place
+};
+
+// The user part ends at the first "@" (that is where libcurl's parser ends
+// it); what is left must parse to exactly the same place, without a user.
+std::expected<SplitUrl, SplitFailure> split_user_part(const CurlApi& api, const std::string& text, unsigned flags) {
+  const ParsedUrl whole(api, text, flags);
+  if (!whole.parsed()) return std::unexpected(SplitFailure::unparsable);
+  auto user = whole.part(CURLUPART_USER);
+  auto password = whole.part(CURLUPART_PASSWORD);
+  if (!user && !password) return std::unexpected(SplitFailure::no_user_part);
+  const std::string user_part = user.value_or("") + (password ? ":" + *password : "");
+  const std::size_t at = text.find('@');
+  if (at == std::string::npos || at < user_part.size() ||
+      text.compare(at - user_part.size(), user_part.size(), user_part) != 0) {
+    return std::unexpected(SplitFailure::not_separable);
+  }
+  std::string rest = text.substr(0, at - user_part.size()) + text.substr(at + 1);
+  const ParsedUrl left(api, rest, flags);
+  if (!left.parsed() || left.part(CURLUPART_USER) || left.part(CURLUPART_PASSWORD) || !same_place(whole, left)) {
+    return std::unexpected(SplitFailure::not_separable);
+  }
+  const bool decodable = whole.part(CURLUPART_USER, CURLU_URLDECODE).has_value() &&
+                         (!password || whole.part(CURLUPART_PASSWORD, CURLU_URLDECODE).has_value());
+  return SplitUrl{std::move(rest), Credentials{user.value_or(""), std::move(password)}, decodable};
+}
+
+// What libcurl is given for the proxy of one request.
+struct ProxySetting {
+  std::string proxy;                         // never holds a user part
+  std::optional<Credentials> credentials{};  // for CURLOPT_PROXYUSERNAME and CURLOPT_PROXYPASSWORD
+  // Set when the proxy string is not to be used; this is the text to show
+  // when libcurl comes to use it.
+  std::optional<std::string> unusable{};
+};
+
+// Refused by libcurl's URL parser, and holds nothing of the proxy string: a
+// proxy that must not be used is replaced by it, so that libcurl fails at the
+// very point where it would use the proxy and goes on as before when NO_PROXY
+// exempts the host.
+constexpr const char* kRefusedProxy = "\x01";
+
+// libcurl decodes the credentials of the proxy string with a decoder that
+// refuses control characters; when that fails it drops the proxy and sends
+// the request directly. Such a proxy is refused here instead, with libcurl's
+// text for a proxy string it cannot use.
+ProxySetting proxy_setting(const CurlApi& api, const std::string& proxy) {
+  if (proxy.find('@') == std::string::npos) return {proxy};  // no user part, and libcurl quotes it as given
+  const auto split = split_user_part(api, proxy, kProxyUrlFlags);
+  if (!split && split.error() == SplitFailure::no_user_part) return {proxy};
+  if (split && split->decodable) return {split->rest, split->credentials};
+  return {kRefusedProxy, std::nullopt, "Unsupported proxy syntax in '" + url_without_user_part(proxy) + "'"};
+}
+
+// What libcurl is given for the request URL.
+struct RequestTarget {
+  std::string url;
+  std::optional<Credentials> credentials{};  // decoded, for CURLOPT_USERNAME and CURLOPT_PASSWORD
+};
+
+// libcurl decodes the credentials of an http or https URL itself and fails
+// before any connection when one holds a NUL byte; its options take them
+// decoded. A URL that its parser refuses is given unchanged: libcurl fails on
+// it at once and its text for that does not quote the URL.
+std::expected<RequestTarget, std::string> request_target(const CurlApi& api, const std::string& url) {
+  if (url.find('@') == std::string::npos) return RequestTarget{url};
+  const auto split = split_user_part(api, url, kRequestUrlFlags);
+  if (!split) {
+    if (split.error() == SplitFailure::not_separable)
+      return std::unexpected("the request URL has an unusable user part");
+    return RequestTarget{url};
+  }
+  Credentials decoded{percent_decoded(split->credentials.user), std::nullopt};
+  if (split->credentials.password) decoded.password = percent_decoded(*split->credentials.password);
+  if (decoded.user.contains('\0') || (decoded.password && decoded.password->contains('\0'))) {
+    return std::unexpected(std::string(api.easy_strerror(CURLE_URL_MALFORMAT)));
+  }
+  return RequestTarget{split->rest, std::move(decoded)};
+}
 
 // ---------------------------------------------------------------------------
 // Checks made before anything is sent.
@@ -417,6 +572,12 @@ struct OptionSetter {
   }
 };
 
+// Where one request goes, as libcurl is told.
+struct Destination {
+  RequestTarget target;
+  ProxySetting proxy;
+};
+
 struct HttpClient::Impl {
   std::shared_ptr<const CurlApi> api;
   CURL* easy = nullptr;
@@ -429,18 +590,17 @@ struct HttpClient::Impl {
   Impl& operator=(const Impl&) = delete;
   ~Impl() { api->easy_cleanup(easy); }
 
-  bool configure(const HttpRequest& request, HeaderList& headers, Transfer& transfer, PieceReader& pieces,
-                 char* error_buffer) const;
+  bool configure(const HttpRequest& request, const Destination& destination, HeaderList& headers, Transfer& transfer,
+                 PieceReader& pieces, char* error_buffer) const;
   void configure_tls(OptionSetter& option) const;
   std::string without_secrets(const HttpRequest& request, std::string_view text) const;
-  void configure_proxy(OptionSetter& option, bool https) const;
+  void configure_proxy(OptionSetter& option, const ProxySetting& proxy) const;
   static void configure_body(OptionSetter& option, const HttpRequest& request, PieceReader& pieces);
 };
 
-// libcurl quotes the proxy string in some of its texts, password and all, as
-// given or decoded, with or without a scheme, line breaks included: the user
-// parts of the proxy and of the request URL go in every spelling, then those
-// of any other URL the text names.
+// libcurl never sees the user parts of the proxy string and the request URL;
+// should a text of it quote one all the same, it goes in every spelling, and
+// so do those of any other URL the text names.
 std::string HttpClient::Impl::without_secrets(const HttpRequest& request, std::string_view text) const {
   std::vector<std::string> spellings = url_secret_spellings(env.proxy_for(is_https_url(request.url)));
   std::ranges::move(url_secret_spellings(request.url), std::back_inserter(spellings));
@@ -463,11 +623,15 @@ void HttpClient::Impl::configure_tls(OptionSetter& option) const {
   option(CURLOPT_PROXY_CAPATH, ca_dir);
 }
 
-void HttpClient::Impl::configure_proxy(OptionSetter& option, bool https) const {
+void HttpClient::Impl::configure_proxy(OptionSetter& option, const ProxySetting& proxy) const {
   // Always set, so that libcurl never reads the proxy variables itself. String
-  // options are copied by libcurl.
-  const std::string proxy = env.proxy_for(https);
-  option(CURLOPT_PROXY, proxy.c_str());
+  // options are copied by libcurl, which decodes these credentials as it
+  // decodes those of a proxy string.
+  option(CURLOPT_PROXY, proxy.proxy.c_str());
+  if (proxy.credentials) {
+    option(CURLOPT_PROXYUSERNAME, proxy.credentials->user.c_str());
+    if (proxy.credentials->password) option(CURLOPT_PROXYPASSWORD, proxy.credentials->password->c_str());
+  }
   option(CURLOPT_NOPROXY, env.no_proxy.c_str());
   option(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
 }
@@ -492,8 +656,8 @@ void HttpClient::Impl::configure_body(OptionSetter& option, const HttpRequest& r
   }
 }
 
-bool HttpClient::Impl::configure(const HttpRequest& request, HeaderList& headers, Transfer& transfer,
-                                 PieceReader& pieces, char* error_buffer) const {
+bool HttpClient::Impl::configure(const HttpRequest& request, const Destination& destination, HeaderList& headers,
+                                 Transfer& transfer, PieceReader& pieces, char* error_buffer) const {
   for (const auto& header : request.headers) {
     // "Name:" alone would remove the header; "Name;" sends it empty.
     headers.add(header.value.empty() ? header.name + ";" : header.name + ": " + header.value);
@@ -503,7 +667,11 @@ bool HttpClient::Impl::configure(const HttpRequest& request, HeaderList& headers
 
   OptionSetter option{*api, easy};
   option(CURLOPT_ERRORBUFFER, error_buffer);
-  option(CURLOPT_URL, request.url.c_str());
+  option(CURLOPT_URL, destination.target.url.c_str());
+  if (const auto& credentials = destination.target.credentials) {
+    option(CURLOPT_USERNAME, credentials->user.c_str());
+    if (credentials->password) option(CURLOPT_PASSWORD, credentials->password->c_str());
+  }
   // Only http and https, for the first request and for redirects; no scheme guessing.
   option(CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
   option(CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);
@@ -513,7 +681,7 @@ bool HttpClient::Impl::configure(const HttpRequest& request, HeaderList& headers
   option(CURLOPT_UNRESTRICTED_AUTH, 0L);  // Authorization stays with the first host, port and scheme
   option(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   configure_tls(option);
-  configure_proxy(option, is_https_url(request.url));
+  configure_proxy(option, destination.proxy);
   option(CURLOPT_TIMEOUT_MS, static_cast<long>(timeout_seconds) * 1000L);
   option(CURLOPT_NOSIGNAL, 1L);
   option(CURLOPT_ACCEPT_ENCODING, static_cast<const char*>(nullptr));  // no compression
@@ -549,19 +717,26 @@ std::expected<HttpResponse, HttpFailure> HttpClient::send(const HttpRequest& req
   if (auto reason = refusal(request)) return std::unexpected(HttpFailure{false, *reason});
 
   const CurlApi& api = *impl_->api;
+  auto target = request_target(api, request.url);
+  if (!target) return std::unexpected(HttpFailure{false, std::move(target.error())});
+  const Destination destination{std::move(*target),
+                                proxy_setting(api, impl_->env.proxy_for(is_https_url(request.url)))};
+
   api.easy_reset(impl_->easy);  // keeps the connection for a fallback request
   HeaderList headers(&api);
   Transfer transfer{.api = &api, .easy = impl_->easy};
   PieceReader pieces{&request.body_pieces};
   std::array<char, CURL_ERROR_SIZE> error_buffer{};
-  if (!impl_->configure(request, headers, transfer, pieces, error_buffer.data())) {
+  if (!impl_->configure(request, destination, headers, transfer, pieces, error_buffer.data())) {
     return std::unexpected(HttpFailure{false, "libcurl refused a request setting"});
   }
 
   const CURLcode result = api.easy_perform(impl_->easy);
   if (result != CURLE_OK) {
     if (transfer.unreadable) return std::unexpected(HttpFailure{true, std::move(*transfer.unreadable)});
+    const bool proxy_refused = result == CURLE_COULDNT_RESOLVE_PROXY && destination.proxy.unusable;
     std::string description = transfer.refused          ? *transfer.refused
+                              : proxy_refused           ? *destination.proxy.unusable
                               : error_buffer[0] != '\0' ? impl_->without_secrets(request, error_buffer.data())
                                                         : std::string(api.easy_strerror(result));
     return std::unexpected(HttpFailure{transfer.answer_started, lossy_utf8(description)});

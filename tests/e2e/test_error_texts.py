@@ -4,16 +4,26 @@ object on stdout in json mode), holds no byte that is not valid UTF-8 and no
 raw control character, and no spelling of a password reaches either stream.
 """
 
+import base64
 import json
 import os
+import re
 import tempfile
 import unittest
 
-from harness import run_torv
+from harness import FakeService, run_torv
 
 MODES = ("human", "json")
 BASE_ENV = {"TORV_TOKEN": "tok", "TORV_VELT_ID": "v"}
 CLOSED = "127.0.0.1:9"  # nothing listens on the discard port
+LONG_PASSWORD = "Lp7-" + "x9Q" * 99  # past libcurl's 255-byte error texts
+CONNECT_FAILED = r"^HTTP request failed: Failed to connect to 127\.0\.0\.1 port {} after \d+ ms: Couldn't connect to server$"
+
+
+def assert_no_piece(test, output, secret):
+    """No three bytes in a row of `secret` appear in `output`."""
+    for i in range(len(secret) - 2):
+        test.assertNotIn(secret[i:i + 3].encode(), output, secret)
 
 
 def message_of(test, run, mode):
@@ -91,6 +101,121 @@ class PasswordSpellingTest(unittest.TestCase):
                     self.assertEqual(run.status, 1, run)
                     self.assertRegex(message_of(self, run, mode), r"^HTTP request failed: \S")
                     self.assertNotIn(b"apA9", run.stdout + run.stderr)
+
+    # (name, proxy string or None, api URL, the password's spellings, the message: exact, or a pattern)
+    REDACTIONS = [
+        ("a 300-byte proxy password with a scheme", f"http://user:{LONG_PASSWORD}@proxy.example:99999",
+         f"http://{CLOSED}", [LONG_PASSWORD],
+         "HTTP request failed: Unsupported proxy syntax in 'http://proxy.example:99999'"),
+        ("a 300-byte proxy password without a scheme", f"user:{LONG_PASSWORD}@proxy.example:99999",
+         f"http://{CLOSED}", [LONG_PASSWORD],
+         "HTTP request failed: Unsupported proxy syntax in 'proxy.example:99999'"),
+        ("a one-byte proxy password", "http://u:1@127.0.0.1:1", f"http://{CLOSED}", [],
+         re.compile(CONNECT_FAILED.format(1))),
+        ("a one-byte api URL password", None, f"http://u:o@{CLOSED}/", [], re.compile(CONNECT_FAILED.format(9))),
+        ("a proxy password holding / ? #", f"http://user:pa/S3?c#r3t@{CLOSED}", f"http://{CLOSED}",
+         ["pa/S3?c#r3t"], f"HTTP request failed: Unsupported proxy syntax in 'http://{CLOSED}'"),
+        ("an api URL password holding /", None, f"http://user:pa/S3cr3t@{CLOSED}/", ["pa/S3cr3t"],
+         "HTTP request failed: URL using bad/illegal format or missing URL"),
+        ("a percent-encoded proxy password", f"http://user:pxA9%2Dqz7K@{CLOSED}", f"http://{CLOSED}",
+         ["pxA9%2Dqz7K", "pxA9-qz7K"], re.compile(CONNECT_FAILED.format(9))),
+        ("a percent-encoded api URL password", None, f"http://user:pxA9%2Dqz7K@{CLOSED}/",
+         ["pxA9%2Dqz7K", "pxA9-qz7K"], re.compile(CONNECT_FAILED.format(9))),
+        ("a 300-byte api URL password", None, f"http://user:{LONG_PASSWORD}@{CLOSED}/", [LONG_PASSWORD],
+         re.compile(CONNECT_FAILED.format(9))),
+    ]
+
+    def test_no_piece_of_a_password_is_printed_and_the_rest_stays(self):
+        for name, proxy, api_url, secrets, message in self.REDACTIONS:
+            for mode in MODES:
+                with self.subTest(name, mode=mode):
+                    env = {**BASE_ENV, **({"HTTP_PROXY": proxy} if proxy else {})}
+                    run = run_torv(["--output", mode, "--api-url", api_url, "tasks", "list"], env=env)
+                    self.assertEqual(run.status, 1, run)
+                    shown = message_of(self, run, mode)
+                    if isinstance(message, str):
+                        self.assertEqual(shown, message)
+                    else:
+                        self.assertRegex(shown, message)
+                    for secret in secrets:
+                        assert_no_piece(self, run.stdout + run.stderr, secret)
+
+    def test_auth_shows_no_password_of_the_api_url(self):
+        url = "http://user:pa/S3cr3t@host.example/"
+        shown = "http://user:***@host.example/"
+        home = tempfile.mkdtemp(prefix="torv-auth-")
+        env = {"TORV_API_URL": url}
+        login = run_torv(["--output", "json", "auth", "login", "--access-token", "tok"], env=env, home=home)
+        self.assertEqual(login.status, 0, login)
+        self.assertEqual(json.loads(login.stdout)["api_url"], shown)
+        status = run_torv(["--output", "json", "auth", "status"], env=env, home=home)
+        self.assertEqual(json.loads(status.stdout)["api_url"], shown)
+        human = run_torv(["--output", "human", "auth", "status"], env=env, home=home)
+        self.assertEqual(human.stdout, f"Authenticated for {shown}\n".encode())
+        for run in (login, status, human):
+            assert_no_piece(self, run.stdout + run.stderr, "pa/S3cr3t")
+
+
+class ProxyCredentialsTest(unittest.TestCase):
+    """The credentials of a proxy string reach the proxy as libcurl sends
+    them, decoded once; a proxy whose credentials libcurl cannot decode is
+    refused rather than passed over, unless NO_PROXY exempts the host."""
+
+    # (proxy string, with {} for the proxy's address; the user and password the proxy gets)
+    SENT = [
+        ("http://u:p@{}", "u:p"),
+        ("u:p@{}", "u:p"),
+        ("http:/u:p@{}", "u:p"),
+        ("http://u%3Ax:p%25q%40@{}", "u:x:p%q@"),
+        ("http://u@{}", "u:"),
+        ("http://@{}", ":"),
+        ("http://:@{}", ":"),
+        ("http://user:" + LONG_PASSWORD + "@{}", "user:" + LONG_PASSWORD),
+    ]
+
+    def run_through(self, proxy_template, extra_env=None):
+        with FakeService(extra_args=["--proxy"]) as proxy, \
+                FakeService(script=[{"path": "/api/cli/tasks", "body_json": {"tasks": []}}]) as target:
+            address = f"127.0.0.1:{proxy.port}"
+            env = {**BASE_ENV, "HTTP_PROXY": proxy_template.format(address), **(extra_env or {})}
+            run = run_torv(["--output", "json", "--api-url", target.url, "tasks", "list"], env=env)
+            return run, address, proxy.requests(), target.requests()
+
+    def test_credentials_reach_the_proxy_decoded_once(self):
+        for template, credentials in self.SENT:
+            with self.subTest(template):
+                run, _, proxied, direct = self.run_through(template)
+                self.assertEqual(run.status, 0, run)
+                self.assertEqual(len(proxied), 1)
+                self.assertEqual(len(direct), 1)
+                sent = [value for name, value in proxied[0]["headers"] if name.lower() == "proxy-authorization"]
+                self.assertEqual(sent, ["Basic " + base64.b64encode(credentials.encode()).decode()])
+
+    def test_a_proxy_with_undecodable_credentials_is_refused(self):
+        for template in ("http://u:p%0A@{}", "http://u%00:p@{}"):
+            with self.subTest(template):
+                run, address, proxied, direct = self.run_through(template)
+                self.assertEqual(run.status, 1, run)
+                self.assertEqual(json.loads(run.stdout)["error"],
+                                 f"HTTP request failed: Unsupported proxy syntax in 'http://{address}'")
+                self.assertEqual((proxied, direct), ([], []))
+                exempt, _, proxied, direct = self.run_through(template, {"NO_PROXY": "127.0.0.1"})
+                self.assertEqual(exempt.status, 0, exempt)
+                self.assertEqual((len(proxied), len(direct)), (0, 1))
+
+
+    def test_an_api_url_user_part_changes_nothing_that_is_sent(self):
+        with FakeService(script=[{"path": "/api/cli/tasks", "body_json": {"tasks": []}}]) as service:
+            for user_part in ("u:p", "u%40x:p%25", "u:" + LONG_PASSWORD):
+                with self.subTest(user_part):
+                    service.clear_requests()
+                    url = service.url.replace("http://", f"http://{user_part}@")
+                    run = run_torv(["--output", "json", "--api-url", url, "tasks", "list"], env=BASE_ENV)
+                    self.assertEqual(run.status, 0, run)
+                    [request] = service.requests()
+                    self.assertEqual(request["target"], "/api/cli/tasks?limit=50&offset=0")
+                    self.assertEqual([value for name, value in request["headers"] if name == "Authorization"],
+                                     ["Bearer tok"])
 
 
 if __name__ == "__main__":

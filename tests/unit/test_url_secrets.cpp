@@ -19,13 +19,40 @@ TEST(UrlSecrets, ShownUrlHidesOnlyThePassword) {
       {"https://user@h", "https://user@h"},  // a user name alone may stay
       {"https://h:8080/a@b", "https://h:8080/a@b"},
       {"user:PW@h:1", "user:***@h:1"},  // no scheme
+      // A password holding "/", "?" or "#": what comes before it is no host
+      // and port, so the last "@" of the URL ends the user part.
+      {"http://user:pa/S3cr3t@host.example/", "http://user:***@host.example/"},
+      {"http://user:pa?S3#cr@host.example/x", "http://user:***@host.example/x"},
+      {"http://user:pa#S3@host.example", "http://user:***@host.example"},
+      {"user:pa/S3@h:1", "user:***@h:1"},
+      {"http://user:99999/x@h", "http://user:***@h"},  // no port can be that large
+      {"http://:80/x@h", "http://:***@h"},             // nor can a host be empty
+      // A host and port come first: the "@" lies in the path or query.
+      {"https://h/a@b?c=@d", "https://h/a@b?c=@d"},
+      {"http://[::1]:8080/a@b", "http://[::1]:8080/a@b"},
+      {"http://user:1234/x@host/", "http://user:1234/x@host/"},  // sent to host "user", port 1234
   };
   for (const auto& [url, shown] : cases) EXPECT_EQ(url_with_password_hidden(url), shown) << url;
 }
 
-// libcurl may quote the proxy string as given, decoded or re-encoded, with
-// or without its scheme; no spelling of the password stays.
-TEST(UrlSecrets, EverySpellingOfAPasswordIsRemoved) {
+TEST(UrlSecrets, UserPartIsRemovedWhole) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"http://user:PW@127.0.0.1:1", "http://127.0.0.1:1"},
+      {"user:PW@proxy.example:99999", "proxy.example:99999"},
+      {"http://u:p@ss@h:1", "http://h:1"},
+      {"http://user:pa/S3cr3t@host.example/", "http://host.example/"},
+      {"http://user:PW\n@127.0.0.1:9", "http://127.0.0.1:9"},
+      {"http://TOKEN@h", "http://h"},
+      {"https://h:8080/a@b", "https://h:8080/a@b"},
+      {"http://h:bad", "http://h:bad"},
+  };
+  for (const auto& [url, cleaned] : cases) EXPECT_EQ(url_without_user_part(url), cleaned) << url;
+}
+
+// A text that quotes the user part of a URL loses it, in every spelling and
+// with or without the scheme; the password alone, the host, the port and the
+// rest of the text stay, however short the password.
+TEST(UrlSecrets, EverySpellingOfAUserPartIsRemoved) {
   struct Case {
     std::string url;
     std::string text;
@@ -35,11 +62,15 @@ TEST(UrlSecrets, EverySpellingOfAPasswordIsRemoved) {
       {"user:PW@127.0.0.1:badport", "Unsupported proxy syntax in 'user:PW@127.0.0.1:badport'",
        "Unsupported proxy syntax in '127.0.0.1:badport'"},
       {"http://user:PW\n@127.0.0.1:9", "in 'http://user:PW\n@127.0.0.1:9'", "in 'http://127.0.0.1:9'"},
-      {"http://user:P%57@h:1", "in 'http://user:P%57@h:1' as PW and user:PW@", "in 'http://h:1' as *** and "},
-      {"http://user:a b@h:1", "sent a%20b to h", "sent *** to h"},  // re-encoded
-      {"http://us@er:PW@h:1", "in 'us@er:PW@h:1' or 'er:PW@h:1'", "in 'h:1' or 'er:***@h:1'"},
+      {"http://user:P%57@h:1", "in 'http://user:P%57@h:1' as PW and user:PW@h", "in 'http://h:1' as PW and h"},
+      {"http://user:a b@h:1", "sent user:a%20b@h", "sent h"},  // re-encoded
+      {"http://us@er:PW@h:1", "in 'us@er:PW@h:1' or 'er:PW@h:1'", "in 'h:1' or 'h:1'"},
       {"http://h:1/", "Could not connect to h:1", "Could not connect to h:1"},
       {"http://TOKEN@h:1", "as TOKEN@h", "as h"},  // a user part without a password goes whole
+      {"http://u:1@127.0.0.1:1", "Failed to connect to 127.0.0.1 port 1 after 0 ms: Couldn't connect to server",
+       "Failed to connect to 127.0.0.1 port 1 after 0 ms: Couldn't connect to server"},
+      {"http://u:o@no-such-host.invalid/", "Could not resolve host: no-such-host.invalid",
+       "Could not resolve host: no-such-host.invalid"},
   };
   for (const auto& c : cases) EXPECT_EQ(without_secrets(c.text, url_secret_spellings(c.url)), c.cleaned) << c.url;
 }
