@@ -11,6 +11,7 @@
 #include "output/render.hpp"
 #include "output/version.hpp"
 #include "runtime/config.hpp"
+#include "runtime/config_store.hpp"
 #include "runtime/overloaded.hpp"
 #include "runtime/service_settings.hpp"
 #include "runtime/settings.hpp"
@@ -59,7 +60,7 @@ Result<std::string> login(const GlobalOptions& cli, const AuthLoginArgs& args) {
   const GlobalSettings globals = global_settings(cli);
   // Held from the read to the rename: a login that runs beside another keeps
   // the other's profile.
-  const auto lock = ConfigLock::acquire(expand_tilde(globals.config), true);
+  const auto lock = ConfigLock::acquire(expand_tilde(globals.config));
   if (!lock) return std::unexpected(lock.error());
   auto loaded = load_selected_config(globals);
   if (!loaded) return std::unexpected(loaded.error());
@@ -105,23 +106,37 @@ Result<std::string> login(const GlobalOptions& cli, const AuthLoginArgs& args) {
                                        "` with a stored access token.\nOperation ID: " + operation_id + "\n");
 }
 
-Result<std::string> logout(const GlobalOptions& cli) {
-  const GlobalSettings globals = global_settings(cli);
-  const auto lock = ConfigLock::acquire(expand_tilde(globals.config), false);
-  if (!lock) return std::unexpected(lock.error());
+// Removes the selected profile's stored credentials from `loaded`; true when
+// there was something to remove, and so the file must be written. A token
+// kept among the settings' unknown keys counts too, so that no secret stays
+// on disk once logout has reported success.
+bool remove_credentials(SelectedConfig& loaded) {
+  auto entry = loaded.file.profiles.find(loaded.profile_name);
+  if (entry == loaded.file.profiles.end()) return false;
+  ProfileConfig& profile = entry->second;
+  const bool had_auth = profile.auth.has_value();
+  profile.auth.reset();
+  const bool had_settings_token = profile.auth_settings && profile.auth_settings->extra.erase("access_token") > 0;
+  return had_auth || had_settings_token;
+}
+
+// Nothing to remove means no lock and no write, so that logout also succeeds
+// where the config cannot be written. Otherwise the file is read again under
+// the lock, so that a login that ran meanwhile keeps its profile.
+Result<void> remove_stored_credentials(const GlobalSettings& globals) {
   auto loaded = load_selected_config(globals);
   if (!loaded) return std::unexpected(loaded.error());
-  auto entry = loaded->file.profiles.find(loaded->profile_name);
-  if (entry != loaded->file.profiles.end()) {
-    ProfileConfig& profile = entry->second;
-    const bool had_auth = profile.auth.has_value();
-    profile.auth.reset();
-    const bool had_settings_token = profile.auth_settings && profile.auth_settings->extra.erase("access_token") > 0;
-    // Written also when only the settings held a token, so that no secret
-    // stays on disk once logout has reported success.
-    if (had_auth || had_settings_token)
-      if (auto written = loaded->file.write(loaded->path); !written) return std::unexpected(written.error());
-  }
+  if (!remove_credentials(*loaded)) return {};
+  const auto lock = ConfigLock::acquire(loaded->path);
+  if (!lock) return std::unexpected(lock.error());
+  auto current = load_selected_config(globals);
+  if (!current) return std::unexpected(current.error());
+  if (!remove_credentials(*current)) return {};
+  return current->file.write(current->path);
+}
+
+Result<std::string> logout(const GlobalOptions& cli) {
+  if (auto removed = remove_stored_credentials(global_settings(cli)); !removed) return std::unexpected(removed.error());
 
   const std::string operation_id = local_operation_id("auth.logout");
   OrderedJson fields = OrderedJson::object();

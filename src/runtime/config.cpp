@@ -1,24 +1,15 @@
 #include "runtime/config.hpp"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <span>
-#include <system_error>
 #include <vector>
 
 #include "json/json_input.hpp"
+#include "runtime/config_store.hpp"
 #include "runtime/input_file.hpp"
 #include "runtime/text.hpp"
-#include "runtime/unique_fd.hpp"
-#include "runtime/write_all.hpp"
 
 namespace torv {
 namespace {
@@ -26,101 +17,12 @@ namespace {
 // ---------------------------------------------------------------------------
 // Messages
 
-std::string os_error_text(int error) { return lossy_utf8(std::error_code(error, std::generic_category()).message()); }
-
 CliError read_error(const std::string& path, const std::string& why) {
   return CliError::usage("Failed to read Torvane config at " + lossy_utf8(path) + ": " + why);
 }
 
 CliError invalid_error(const std::string& path, const std::string& why) {
   return CliError::usage("Invalid Torvane config at " + lossy_utf8(path) + ": " + why);
-}
-
-CliError write_error(const std::string& path, int error) {
-  return CliError::usage("Failed to write Torvane config at " + lossy_utf8(path) + ": " + os_error_text(error));
-}
-
-CliError directory_error(const std::string& directory, const std::string& why) {
-  return CliError::usage("Failed to create Torvane config directory " + lossy_utf8(directory) + ": " + why);
-}
-
-// ---------------------------------------------------------------------------
-// File access
-
-struct TempFile {
-  int fd;
-  std::filesystem::path path;
-};
-
-// A new file beside the target, created exclusively with mode 0600.
-std::expected<TempFile, int> create_temp_file(const std::filesystem::path& directory) {
-  const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string name = ".torv-config-" + std::to_string(::getpid()) + "-" + std::to_string(stamp) + "-" +
-                             std::to_string(attempt) + ".tmp";
-    std::filesystem::path candidate = directory / name;
-    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) return TempFile{fd, std::move(candidate)};
-    if (errno != EEXIST) return std::unexpected(errno);
-  }
-  return std::unexpected(EEXIST);
-}
-
-// The most symbolic links followed from the config path to the file itself,
-// as the kernel allows on a path.
-constexpr int kMaxLinkHops = 40;
-
-// The file that `path` finally names: each symbolic link at the end of the
-// path is followed (a relative one from its own directory), also one that
-// dangles, whose target is then the file to create. The directories on the
-// way are left to the kernel.
-std::expected<std::filesystem::path, int> final_link_target(std::filesystem::path path) {
-  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
-    struct stat info{};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-    std::error_code error;
-    std::filesystem::path target = std::filesystem::read_symlink(path, error);
-    if (error) return std::unexpected(error.value());
-    path = target.is_absolute() ? std::move(target) : path.parent_path() / target;
-  }
-  return std::unexpected(ELOOP);
-}
-
-// Creates `directory` and every missing ancestor with mode 0700, set exactly
-// rather than through the umask: a config directory that others could write
-// to would let them plant a config whose api_url receives the next token.
-// Directories that exist already are left as they are.
-std::expected<void, int> create_private_directories(const std::filesystem::path& directory) {
-  std::filesystem::path walked;
-  for (const auto& part : directory) {
-    walked /= part;
-    if (::mkdir(walked.c_str(), 0700) == 0) {
-      if (::chmod(walked.c_str(), 0700) != 0) return std::unexpected(errno);
-    } else if (errno != EEXIST) {
-      return std::unexpected(errno);
-    }
-  }
-  return {};
-}
-
-// Writes `text` to a new file in the target's directory, flushes it to disk,
-// gives it mode 0600 and renames it over the target, so the old file stays
-// whole until the new one is complete. `target` is a file, never a link.
-std::expected<void, int> replace_file(const std::filesystem::path& target, std::string_view text) {
-  auto temp = create_temp_file(target.parent_path());
-  if (!temp) return std::unexpected(temp.error());
-  UniqueFd file(temp->fd);
-  const auto fail = [&](int error) -> std::expected<void, int> {
-    ::unlink(temp->path.c_str());
-    return std::unexpected(error);
-  };
-  if (auto written = write_all(file.get(), text); !written) return fail(written.error());
-  if (::fsync(file.get()) != 0) return fail(errno);
-  // The creation mode went through the umask; set exactly 0600.
-  if (::fchmod(file.get(), 0600) != 0) return fail(errno);
-  if (const int error = file.close(); error != 0) return fail(error);
-  if (::rename(temp->path.c_str(), target.c_str()) != 0) return fail(errno);
-  return {};
 }
 
 // ---------------------------------------------------------------------------
@@ -552,43 +454,7 @@ Result<void> ConfigFile::write(const std::string& path) const {
   // Serialise first: a value the writer refuses leaves the disk untouched.
   auto text = to_text();
   if (!text) return std::unexpected(CliError::serialization(text.error()));
-  // A config kept as a link (into a dotfiles repository, say) stays a link:
-  // the file it points to is the one replaced.
-  const auto target = final_link_target(path);
-  if (!target) return std::unexpected(write_error(path, target.error()));
-  const std::filesystem::path directory = target->parent_path();
-  if (!directory.empty()) {
-    if (auto created = create_private_directories(directory); !created)
-      return std::unexpected(directory_error(directory.string(), os_error_text(created.error())));
-  }
-  if (auto replaced = replace_file(*target, *text); !replaced)
-    return std::unexpected(write_error(path, replaced.error()));
-  return {};
-}
-
-ConfigLock::ConfigLock(int fd) : fd_(fd) {}
-
-Result<ConfigLock> ConfigLock::acquire(const std::string& path, bool create_directory) {
-  // Beside the final target of a link: every path to one file takes the same
-  // lock, in the directory where its replacement is renamed in anyway.
-  const auto target = final_link_target(path);
-  if (!target) return std::unexpected(write_error(path, target.error()));
-  const std::filesystem::path directory = target->parent_path();
-  if (create_directory && !directory.empty()) {
-    if (auto created = create_private_directories(directory); !created)
-      return std::unexpected(directory_error(directory.string(), os_error_text(created.error())));
-  }
-  const std::string lock_path = target->string() + ".lock";
-  const int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) {
-    if (errno == ENOENT && !create_directory) return ConfigLock(-1);  // no directory: nothing to change
-    return std::unexpected(write_error(path, errno));
-  }
-  ConfigLock lock(fd);
-  while (::flock(fd, LOCK_EX) != 0) {
-    if (errno != EINTR) return std::unexpected(write_error(path, errno));
-  }
-  return lock;
+  return store_config_text(path, *text);
 }
 
 std::string expand_tilde(const std::string& path) {

@@ -10,7 +10,6 @@
 
 #include "json/json.hpp"
 #include "runtime/cli_error.hpp"
-#include "runtime/unique_fd.hpp"
 
 namespace torv {
 
@@ -49,32 +48,12 @@ struct ConfigFile {
   // profile); any other failure is a CliError with exit status 2.
   static Result<ConfigFile> load(const std::string& path);
 
-  // Writes the whole file, pretty-printed, mode 0600, creating its missing
-  // directories with mode 0700.
-  // The old file is replaced only once the new text is fully on disk. A path
-  // that is a symbolic link (also a dangling one) is written through: the
-  // link stays, the file it finally names is replaced or created.
+  // Writes the whole file, pretty-printed, through `store_config_text`:
+  // mode 0600, missing directories 0700, a link written through.
   Result<void> write(const std::string& path) const;
 
   // The pretty-printed text that `write` puts in the file.
   std::expected<std::string, std::string> to_text() const;
-};
-
-// The advisory lock that serialises every read-modify-write of one config
-// file: taken before it is read, held until the new text has been renamed
-// over it. The lock file "<file>.lock" (mode 0600, beside the file that a
-// link finally names) stays; the kernel releases the lock when its holder
-// ends, a crashed one included. Waits for the lock when another run holds it.
-class ConfigLock {
- public:
-  // Creates the file's missing directories (mode 0700) first when
-  // `create_directory`; without it, a missing directory gives a lock that
-  // holds nothing, since there is no file to change.
-  static Result<ConfigLock> acquire(const std::string& path, bool create_directory);
-
- private:
-  explicit ConfigLock(int fd);
-  UniqueFd fd_;
 };
 
 // "~" and "~/..." expanded with HOME; every other path unchanged, byte for byte.

@@ -12,7 +12,7 @@ import tempfile
 import time
 import unittest
 
-from harness import TORV_BIN, FakeService, run_torv
+from harness import SANITIZER_VARIABLES, TORV_BIN, FakeService, run_torv
 
 DEVICE_FLOW = ("Device flow is not supported for this client. Browser login is not yet wired in the Brisk CLI. "
                "Use `torv auth login --access-token <token>` or set TORV_TOKEN for non-interactive commands.")
@@ -41,6 +41,60 @@ def read_config(home):
 def normalised(text):
     """The output with its operation id replaced by a marker."""
     return OPERATION_ID.sub(lambda m: f"auth-{m.group(1)}-ID", text)
+
+
+LOCK_BUSY = "another process holds the config's lock"
+NOBODY = 65534
+
+
+def hold_lock(directory):
+    """A process that holds the config lock of `directory` (a flock on the
+    directory itself) until it is released."""
+    holder = subprocess.Popen(
+        [sys.executable, "-c", "import fcntl, os, sys, time\n"
+         "fd = os.open(sys.argv[1], os.O_RDONLY | os.O_DIRECTORY)\n"
+         "fcntl.flock(fd, fcntl.LOCK_EX)\nprint('held', flush=True)\ntime.sleep(600)", directory],
+        stdout=subprocess.PIPE)
+    if holder.stdout.readline() != b"held\n":
+        release(holder)
+        raise AssertionError(f"no lock on {directory}")
+    return holder
+
+
+def release(holder):
+    holder.kill()
+    holder.wait()
+    holder.stdout.close()
+
+
+def run_unprivileged(args, home, read_only=(), umask=None):
+    """Runs torv with HOME at `home`: as an ordinary user that owns `home`
+    when the tests run as root, for whom no directory is read-only; the
+    `read_only` directories are read-only during the run."""
+    as_root = os.geteuid() == 0
+    if as_root:
+        for root, directories, files in os.walk(home):
+            for name in [root] + [os.path.join(root, entry) for entry in directories + files]:
+                os.lchown(name, NOBODY, NOBODY)
+
+    def become_user():
+        if umask is not None:
+            os.umask(umask)
+        if as_root:
+            os.setgroups([])
+            os.setgid(NOBODY)
+            os.setuid(NOBODY)
+
+    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home, "LANG": "C.UTF-8"}
+    env.update({k: os.environ[k] for k in SANITIZER_VARIABLES if k in os.environ})
+    for directory in read_only:
+        os.chmod(directory, 0o555)
+    try:
+        return subprocess.run([TORV_BIN, "--output", "human", *args], env=env, capture_output=True,
+                              stdin=subprocess.DEVNULL, timeout=300, preexec_fn=become_user)
+    finally:
+        for directory in read_only:
+            os.chmod(directory, 0o755)
 
 
 class AuthTest(unittest.TestCase):
@@ -165,9 +219,8 @@ class AuthTest(unittest.TestCase):
                     self.assertNotIn(SECRET, read_file(target))
                     status = self.run_auth(["status"], mode="human", home=home, env={"TORV_CONFIG": target})
                     self.assertEqual((status.status, status.out), (0, NOT_AUTHENTICATED + "\n"))
-                    # The lock file sits beside the final target, whatever path led there.
-                    self.assertEqual(sorted(os.listdir(os.path.dirname(target))), ["torv.json", "torv.json.lock"])
-                    self.assertEqual(stat.S_IMODE(os.stat(target + ".lock").st_mode), 0o600)
+                    # The lock is the target's directory itself: nothing is left beside the file.
+                    self.assertEqual(os.listdir(os.path.dirname(target)), ["torv.json"])
 
     def test_output_modes(self):
         config = {"profiles": {"default": {"velt_id": "", "auth": {"access_token": SECRET, "expires_at": 1}}}}
@@ -325,44 +378,202 @@ class ConfigWriteSafetyTest(unittest.TestCase):
                 for directory, mode in modes.items():
                     self.assertEqual(stat.S_IMODE(os.stat(os.path.join(home, directory)).st_mode), mode, directory)
 
+    def test_a_directory_that_cannot_be_made_is_named(self):
+        # Something that is not a directory where the config's directory should
+        # be. A logout reads first: a missing file is no error, a path through
+        # a file is a read error.
+        # (what is planted, where relative to HOME, the start of logout's error)
+        cases = {
+            "a dangling link": ("link", ".config/torvane", None),
+            "a regular file": ("file", ".config/torvane", "Failed to read Torvane config at"),
+            "a dangling link above": ("link", ".config", None),
+        }
+        for name, (kind, where, logout_error) in cases.items():
+            with self.subTest(name):
+                home = tempfile.mkdtemp(prefix="torv-auth-home-")
+                planted = os.path.join(home, where)
+                os.makedirs(os.path.dirname(planted), exist_ok=True)
+                if kind == "link":
+                    os.symlink("nowhere", planted)
+                else:
+                    open(planted, "w").close()
+                before = sorted(os.listdir(home))
+                login = run_torv(["--output", "human", "auth", "login", "--access-token", SECRET], home=home)
+                self.assertEqual((login.status, login.stdout), (2, b""), login)
+                self.assertEqual(login.err, "Failed to create Torvane config directory "
+                                 f"{os.path.dirname(config_path(home))}: Not a directory\n")
+                logout = run_torv(["--output", "human", "auth", "logout"], home=home)
+                if logout_error:
+                    self.assertEqual(logout.status, 2, logout)
+                    self.assertTrue(logout.err.startswith(f"{logout_error} {config_path(home)}: "), logout)
+                else:
+                    self.assertEqual((logout.status, normalised(logout.out)),
+                                     (0, "Logged out.\nOperation ID: auth-logout-ID\n"), logout)
+                self.assertEqual(sorted(os.listdir(home)), before)
+
     def test_parallel_logins_keep_every_profile(self):
+        # 40 logins of new profiles and 20 logouts of stored ones at once. A
+        # run that gave up waiting for the lock is started again, so that the
+        # verdict never depends on the machine's speed: every update must land.
         home = tempfile.mkdtemp(prefix="torv-auth-home-")
+        old = {f"old{i}": {"velt_id": f"v{i}", "auth": {"access_token": f"O{i}"}} for i in range(20)}
+        os.makedirs(os.path.dirname(config_path(home)))
+        with open(config_path(home), "w", encoding="utf-8") as f:
+            json.dump({"profiles": old}, f)
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home, "LANG": "C.UTF-8"}
-        runs = [subprocess.Popen([TORV_BIN, "--profile", f"p{i}", "auth", "login", "--access-token", f"T{i}"],
-                                 env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                 stderr=subprocess.PIPE) for i in range(40)]
-        failures = [(run.wait(timeout=120), run.stderr.read()) for run in runs]
-        for run in runs:
-            run.stderr.close()
-        self.assertEqual([f for f in failures if f[0] != 0], [])
+        commands = [["--profile", f"p{i}", "auth", "login", "--access-token", f"T{i}"] for i in range(40)]
+        commands += [["--profile", f"old{i}", "auth", "logout"] for i in range(20)]
+        failures, retried = [], 0
+        for _ in range(50):
+            runs = [(args, subprocess.Popen([TORV_BIN, *args], env=env, stdin=subprocess.DEVNULL,
+                                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)) for args in commands]
+            outcomes = [(args, run.wait(timeout=300), run.stderr.read()) for args, run in runs]
+            for _, run in runs:
+                run.stderr.close()
+            commands = [args for args, status, err in outcomes if status == 2 and LOCK_BUSY.encode() in err]
+            failures += [(status, err) for _, status, err in outcomes if status != 0 and LOCK_BUSY.encode() not in err]
+            retried += len(commands)
+            if not commands:
+                break
+        self.assertEqual((failures, commands), ([], []), f"{retried} runs retried")
         profiles = json.loads(read_config(home))["profiles"]
-        self.assertEqual(sorted(profiles), sorted(f"p{i}" for i in range(40)))
-        self.assertEqual({name: p["auth"]["access_token"] for name, p in profiles.items()},
+        self.assertEqual(sorted(profiles), sorted([f"p{i}" for i in range(40)] + list(old)))
+        self.assertEqual({name: p["auth"]["access_token"] for name, p in profiles.items() if name.startswith("p")},
                          {f"p{i}": f"T{i}" for i in range(40)})
+        self.assertEqual({name: p for name, p in profiles.items() if name.startswith("old")},
+                         {f"old{i}": {"velt_id": f"v{i}"} for i in range(20)})
+        self.assertEqual(os.listdir(os.path.dirname(config_path(home))), ["config.json"])
 
     def test_a_login_waits_for_the_lock_and_a_killed_holder_releases_it(self):
         home = tempfile.mkdtemp(prefix="torv-auth-home-")
         os.makedirs(os.path.dirname(config_path(home)))
-        holder = subprocess.Popen(
-            [sys.executable, "-c", "import fcntl, os, sys, time\n"
-             "fd = os.open(sys.argv[1], os.O_RDWR | os.O_CREAT, 0o600)\n"
-             "fcntl.flock(fd, fcntl.LOCK_EX)\nprint('held', flush=True)\ntime.sleep(600)",
-             config_path(home) + ".lock"], stdout=subprocess.PIPE)
+        holder = hold_lock(os.path.dirname(config_path(home)))
         try:
-            self.assertEqual(holder.stdout.readline(), b"held\n")
             env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home, "LANG": "C.UTF-8"}
             login = subprocess.Popen([TORV_BIN, "auth", "login", "--access-token", SECRET], env=env,
                                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
-            time.sleep(1)
+            time.sleep(0.5)
             self.assertIsNone(login.poll(), "the login did not wait for the lock")
             self.assertFalse(os.path.exists(config_path(home)))
         finally:
-            holder.kill()
-            holder.wait()
-            holder.stdout.close()
+            release(holder)
         self.assertEqual(login.wait(timeout=60), 0)
         self.assertIn(SECRET, read_config(home))
 
+
+class ConfigLockTest(unittest.TestCase):
+    """The lock that serialises logins and logouts: a flock on the directory
+    that holds the config's final file, which leaves nothing on disk."""
+
+    def test_a_held_lock_fails_the_writers_after_a_short_wait(self):
+        # (how the config path reaches its file, the directory that holds the file)
+        layouts = {
+            "the config itself": lambda home: os.path.dirname(config_path(home)),
+            "a link into another directory": lambda home: os.path.join(home, "dotfiles"),
+        }
+        stored = json.dumps({"profiles": {"default": {"auth": {"access_token": "old-token"}}}})
+        runs, holders = [], []
+        try:
+            for name, directory_of in layouts.items():
+                home = tempfile.mkdtemp(prefix="torv-auth-home-")
+                directory = directory_of(home)
+                os.makedirs(directory, exist_ok=True)
+                os.makedirs(os.path.dirname(config_path(home)), exist_ok=True)
+                target = os.path.join(directory, "config.json")
+                with open(target, "w", encoding="utf-8") as f:
+                    f.write(stored)
+                if target != config_path(home):
+                    os.symlink(target, config_path(home))
+                holders.append(hold_lock(directory))
+                env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home, "LANG": "C.UTF-8"}
+                # (args, whether the run must write and so wait for the lock)
+                for args, writes in ((["auth", "login", "--access-token", SECRET], True), (["auth", "logout"], True),
+                                     (["--profile", "ghost", "auth", "logout"], False)):
+                    process = subprocess.Popen([TORV_BIN, "--output", "human", *args], env=env,
+                                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                               stderr=subprocess.PIPE)
+                    runs.append((name, args, writes, home, directory, target, process))
+            for name, args, writes, home, directory, target, process in runs:
+                with self.subTest(layout=name, args=args):
+                    out, err = process.communicate(timeout=300)
+                    if writes:
+                        self.assertEqual((process.returncode, out), (2, b""), err)
+                        self.assertEqual(err.decode(), f"Failed to write Torvane config at {config_path(home)}: "
+                                         f"{LOCK_BUSY} on the directory {directory}\n")
+                    else:
+                        self.assertEqual((process.returncode, normalised(out.decode()), err),
+                                         (0, "Logged out.\nOperation ID: auth-logout-ID\n", b""))
+                    self.assertEqual(read_file(target), stored)
+                    self.assertEqual(os.listdir(directory), ["config.json"])
+        finally:
+            for holder in holders:
+                release(holder)
+            for *_, process in runs:
+                if process.poll() is None:
+                    process.kill()
+                    process.communicate()
+
+    def test_logout_with_nothing_to_remove_needs_no_write_access(self):
+        no_auth = json.dumps({"profiles": {"default": {"velt_id": "v"}}})
+        with_auth = json.dumps({"profiles": {"default": {"auth": {"access_token": "old-token"}}}})
+        # (config path, relative to HOME unless absolute; the file it links to, if any; its text; extra
+        # arguments). Every directory on the way is read-only to the client.
+        cases = {
+            "a missing config in /sys": ("/sys/kernel/config.json", None, None, []),
+            "a config in a read-only directory": ("cfg/config.json", None, no_auth, []),
+            "a config linked into a read-only store": ("cfg/config.json", "store/torv.json", no_auth, []),
+            "a profile that does not exist": ("cfg/config.json", None, with_auth, ["--profile", "ghost"]),
+        }
+        for name, (path, link_to, text, args) in cases.items():
+            with self.subTest(name):
+                home = tempfile.mkdtemp(prefix="torv-auth-home-")
+                path = os.path.join(home, path)
+                written = os.path.join(home, link_to) if link_to else path
+                directories = {os.path.dirname(path), os.path.dirname(written)}
+                if text is not None:
+                    for directory in directories:
+                        os.makedirs(directory, exist_ok=True)
+                    with open(written, "w", encoding="utf-8") as f:
+                        f.write(text)
+                    if link_to:
+                        os.symlink(written, path)
+                run = run_unprivileged(["--config", path, *args, "auth", "logout"], home,
+                                       read_only=[d for d in directories if d.startswith(home)])
+                self.assertEqual((run.returncode, normalised(run.stdout.decode()), run.stderr),
+                                 (0, "Logged out.\nOperation ID: auth-logout-ID\n", b""), run)
+                if text is not None:
+                    self.assertEqual(read_file(written), text)
+                    self.assertEqual(os.listdir(os.path.dirname(written)), [os.path.basename(written)])
+
+    def test_nothing_is_left_beside_the_config(self):
+        # (the config's name in its directory, its text, or a directory in its place,
+        # the umask, the runs and their exit statuses)
+        login = ["auth", "login", "--access-token", SECRET]
+        cases = {
+            "a umask that takes the owner's write": ("config.json", None, 0o277, [(login, 0), (login, 0),
+                                                                                 (["auth", "logout"], 0)]),
+            "a 255-byte name": ("c" * 250 + ".json", None, 0o022, [(login, 0), (["auth", "logout"], 0)]),
+            "a failed login": ("config.json", "{broken", 0o022, [(login, 2)]),
+            "a directory as the config": ("config.json", os.sep, 0o022, [(login, 2)]),
+        }
+        for name, (file_name, text, umask, runs) in cases.items():
+            with self.subTest(name):
+                home = tempfile.mkdtemp(prefix="torv-auth-home-")
+                directory = os.path.join(home, "cfg")
+                os.makedirs(directory)
+                path = os.path.join(directory, file_name)
+                if text == os.sep:
+                    os.makedirs(path)
+                elif text is not None:
+                    with open(path, "w", encoding="utf-8") as f:
+                        f.write(text)
+                for args, expected in runs:
+                    run = run_unprivileged(["--config", path, *args], home, umask=umask)
+                    self.assertEqual(run.returncode, expected, run)
+                    self.assertEqual(os.listdir(directory), [file_name])
+                if text is None:
+                    self.assertEqual(stat.S_IMODE(os.stat(path).st_mode), 0o600)
+                    self.assertNotIn(SECRET, read_file(path))
 
 if __name__ == "__main__":
     unittest.main()

@@ -379,6 +379,23 @@ TEST_F(ConfigFileTest, WriteFailuresAreReportedAndLeaveNothingBehind) {
       under_file.error().message().starts_with("Failed to create Torvane config directory " + path("plain/sub") + ": "))
       << under_file.error().message();
   EXPECT_EQ(contents(path("plain")), "x");
+
+  // A link that dangles, or names a file, where a directory should be.
+  fs::create_symlink("nowhere", path("dangling"));
+  fs::create_symlink("plain", path("to-file"));
+  for (const char* directory : {"dangling", "to-file"}) {
+    auto through_link = ConfigFile{}.write(path(directory) + "/config.json");
+    ASSERT_FALSE(through_link.has_value()) << directory;
+    EXPECT_EQ(through_link.error().message(),
+              "Failed to create Torvane config directory " + path(directory) + ": Not a directory");
+  }
+  EXPECT_EQ(entries_in(dir_), 4u);
+
+  // A link to a directory will do.
+  fs::create_directory(path("real"));
+  fs::create_symlink("real", path("to-directory"));
+  ASSERT_TRUE(ConfigFile{}.write(path("to-directory/config.json")).has_value());
+  EXPECT_TRUE(fs::is_regular_file(path("real/config.json")));
 }
 
 TEST_F(ConfigFileTest, ReadOnlyDirectoryKeepsTheOldFile) {
