@@ -27,6 +27,7 @@
 #include "json/json.hpp"
 #include "json/reply.hpp"
 #include "json/writer.hpp"
+#include "output/output.hpp"
 #include "runtime/cli_error.hpp"
 #include "runtime/output_mode.hpp"
 
@@ -288,6 +289,11 @@ inline std::string written_ndjson(std::string_view label, const std::function<vo
 // The machine error object of `error` as main prints it.
 inline std::string error_object(const CliError& error, OutputMode mode) {
   return collected_text([&](const TextSink& sink) { error.write_object(mode, sink); });
+}
+
+// Everything an output hands main's sink, as one text.
+inline std::string output_text(const Output& output) {
+  return collected_text([&](const TextSink& sink) { output.write(sink); });
 }
 
 // A reply value written compact, or by the ndjson rule (no line end).

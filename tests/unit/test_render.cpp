@@ -21,7 +21,7 @@ using test::parsed;
 std::string render(OutputMode mode, std::string_view label, std::string_view title, std::string_view text) {
   auto out = render_reply_value(mode, label, title, parsed(text));
   EXPECT_TRUE(out.has_value()) << text;
-  return out ? out->text() : "<error>";
+  return out ? test::output_text(*out) : "<error>";
 }
 
 }  // namespace
