@@ -52,23 +52,10 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 17> kExtensi
     {"svg", "image/svg+xml"},
 }};
 
-// The final component of a path: trailing "/" and "." components ignored;
-// none for "..", "/" or an empty path.
-std::optional<std::string_view> final_component(std::string_view path) {
-  while (!path.empty()) {
-    while (path.ends_with('/')) path.remove_suffix(1);
-    const auto slash = path.rfind('/');
-    const std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
-    if (last != ".") return last.empty() || last == ".." ? std::nullopt : std::optional(last);
-    path.remove_suffix(last.size());
-  }
-  return std::nullopt;
-}
-
 // The text after the last "." of the final component; none for a name whose
 // only "." is its first byte, and for an empty extension.
 std::optional<std::string> extension_of(std::string_view path) {
-  const auto name = final_component(path);
+  const auto name = final_path_component(path);
   if (!name) return std::nullopt;
   const auto dot = name->rfind('.');
   if (dot == std::string_view::npos || dot == 0 || dot + 1 == name->size()) return std::nullopt;
