@@ -274,13 +274,14 @@ inline std::string written(const std::function<void(JsonWriter&)>& write) {
   out.finish();
   return text;
 }
-inline std::string written_ndjson(std::string_view label, const std::function<void(JsonWriter&)>& write) {
+inline std::string written_ndjson(std::string_view label, const std::function<void(JsonWriter&)>& write,
+                                  NdjsonOrder order = NdjsonOrder::Sorted) {
   std::string text;
   BlockWriter out([&text](std::string_view block) {
     text.append(block);
     return true;
   });
-  JsonWriter writer(out, label);
+  JsonWriter writer(out, label, order);
   write(writer);
   out.finish();
   return text;
