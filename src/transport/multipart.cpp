@@ -87,7 +87,9 @@ std::string multipart_quote(std::string_view text) {
   return out;
 }
 
-MultipartFrame multipart_frame(const MultipartUpload& upload, std::string_view boundary) {
+std::expected<MultipartFrame, std::string> multipart_frame(const MultipartUpload& upload, std::string_view boundary) {
+  if (contains_control_character(upload.content_type))
+    return std::unexpected("the Content-Type header of the file part holds a control character");
   std::string body;
   const auto opening = [&] {
     body += "--";
@@ -114,18 +116,20 @@ MultipartFrame multipart_frame(const MultipartUpload& upload, std::string_view b
   tail += boundary;
   tail += "--";
   tail += kCrlf;
-  return {std::move(body), std::move(tail)};
+  return MultipartFrame{std::move(body), std::move(tail)};
 }
 
 Result<SharedReply> post_multipart(const RemoteContext& ctx, std::string_view path, const MultipartUpload& upload) {
   const std::string boundary = make_multipart_boundary();
-  const MultipartFrame frame = multipart_frame(upload, boundary);
+  const auto frame = multipart_frame(upload, boundary);
   HttpRequest request{.method = "POST",
                       .url = service_url(ctx.api_url, path),
                       .headers = service_headers(ctx),
                       .body = std::nullopt,
                       .unsendable = std::nullopt,
-                      .body_pieces = {frame.head, upload.bytes, frame.tail}};
+                      .body_pieces = {}};
+  if (frame) request.body_pieces = {frame->head, upload.bytes, frame->tail};
+  else request.unsendable = frame.error();
   request.headers.push_back({"Content-Type", "multipart/form-data; boundary=" + boundary});
   return send_reply_request(ctx, request);
 }
