@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "output/output.hpp"
 #include "runtime/cli_error.hpp"
 
 #define FUZZ_CHECK(condition)                                                            \
@@ -29,6 +30,11 @@ inline std::string_view as_text(const std::uint8_t* data, std::size_t size) {
 // The machine error object of `error` as main prints it.
 inline std::string error_object(const CliError& error, OutputMode mode) {
   return collected_text([&](const TextSink& sink) { error.write_object(mode, sink); });
+}
+
+// Everything an output hands main's sink, as one text.
+inline std::string output_text(const Output& output) {
+  return collected_text([&](const TextSink& sink) { output.write(sink); });
 }
 
 // Where a target keeps its scratch files: $TORV_FUZZ_TMP (run.sh makes one

@@ -38,7 +38,7 @@ constexpr OutputMode kModes[] = {OutputMode::Human, OutputMode::Json, OutputMode
 
 std::string check_text(const torv::Result<torv::Output>& rendered) {
   FUZZ_CHECK(rendered.has_value());
-  std::string text = rendered->text();
+  std::string text = torv::fuzz::output_text(*rendered);
   FUZZ_CHECK(text.ends_with('\n'));
   FUZZ_CHECK(torv::is_valid_utf8(text));
   return text;

@@ -63,15 +63,14 @@ int parse_run_and_print(const std::vector<std::string>& raw_args) {
   const OutputMode mode = cli->effective_output();
   auto result = run_guarded(std::move(*cli));
   // Human text carries what the service and files said: their control
-  // characters are shown, never passed to the terminal. Machine output is
-  // JSON, where they are escaped already.
-  // A reply in json or ndjson mode is written in blocks as it is produced.
+  // characters are shown, never passed to the terminal. Every human output is
+  // a text; json and ndjson output is JSON, where they are escaped already,
+  // and a reply there is written in blocks as it is produced.
   if (result) {
-    bool written = false;
-    if (mode != OutputMode::Human) written = result->write(write_to_stdout);
-    else if (const std::string* text = result->as_text())
-      written = write_to_stdout(torv::escape_terminal_controls(*text));
-    else written = write_to_stdout(torv::escape_terminal_controls(result->text()));
+    const std::string* text = result->as_text();
+    const bool written = mode == OutputMode::Human && text != nullptr
+                             ? write_to_stdout(torv::escape_terminal_controls(*text))
+                             : result->write(write_to_stdout);
     return written ? torv::exit_status::kSuccess : torv::exit_status::kFailure;
   }
   const torv::CliError& error = result.error();

@@ -1,6 +1,7 @@
 #pragma once
 // The command-line parser engine: declarations as data, one walk over the
-// arguments, the parser's own checks, help, version and error texts.
+// arguments, the parser's own checks, version and error texts (help and the
+// names it shows are in help.hpp).
 //
 // Grammar files describe commands with `CommandDecl` and `ArgDecl` (mostly
 // through the typed tables of record.hpp); `parse_command_line` turns the
@@ -105,10 +106,6 @@ struct ParseError {
   int exit_code() const { return is_display() ? 0 : 2; }
 };
 
-// Colour of the parser's own texts, from the environment and whether the
-// stream is a terminal (NO_COLOR, CLICOLOR_FORCE, CLICOLOR, TERM, CI).
-bool colour_enabled_for(int fd);
-
 // Parses `args` (the first being the program path) against `root`.
 // `version` is the root's version, propagated to every command.
 std::expected<Matches, ParseError> parse_command_line(const CommandDecl& root, std::string_view version,
@@ -117,8 +114,5 @@ std::expected<Matches, ParseError> parse_command_line(const CommandDecl& root, s
 // An error raised after the parse (by the readers), rendered like the
 // parser's own errors.
 ParseError reader_error(ErrorKind kind, std::string message);
-
-// Help of the command at `path` below `root` (empty path: the root).
-std::string render_help(const CommandDecl& root, std::span<const std::string_view> path, bool long_help, bool colour);
 
 }  // namespace torv::cli

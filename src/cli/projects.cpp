@@ -44,12 +44,12 @@ std::span<const Field<ProjectUpdateArgs>> project_update_fields() {
   return rows;
 }
 
-}  // namespace
-
 std::span<const Field<ProjectArchiveArgs>> project_archive_fields() {
   static constexpr auto rows = id_confirm_write_fields<ProjectArchiveArgs>("PROJECT_ID");
   return rows;
 }
+
+}  // namespace
 
 std::span<const SubcommandRow<ProjectCommands>> project_command_rows() {
   using S = ProjectCommands;

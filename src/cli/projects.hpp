@@ -72,6 +72,4 @@ struct ProjectCommands {
 
 namespace torv::cli {
 std::span<const SubcommandRow<ProjectCommands>> project_command_rows();
-// Declared for the test that compares the two twin tables.
-std::span<const Field<ProjectArchiveArgs>> project_archive_fields();
 }  // namespace torv::cli

@@ -29,12 +29,12 @@ std::span<const Field<SourceLinkListArgs>> source_link_list_fields() {
   return rows;
 }
 
-}  // namespace
-
 std::span<const Field<SourceLinkRemoveArgs>> source_link_remove_fields() {
   static constexpr auto rows = id_confirm_write_fields<SourceLinkRemoveArgs>("SOURCE_LINK_ID");
   return rows;
 }
+
+}  // namespace
 
 std::span<const SubcommandRow<SourceLinkCommands>> source_link_command_rows() {
   using S = SourceLinkCommands;

@@ -54,6 +54,4 @@ struct SourceLinkCommands {
 
 namespace torv::cli {
 std::span<const SubcommandRow<SourceLinkCommands>> source_link_command_rows();
-// Declared for the test that compares the two twin tables.
-std::span<const Field<SourceLinkRemoveArgs>> source_link_remove_fields();
 }  // namespace torv::cli

@@ -100,20 +100,6 @@ Result<Output> capture_status(const GlobalOptions& cli, const StatusGetArgs& arg
 
 }  // namespace
 
-std::optional<std::string> last_path_component(const std::string& path) {
-  std::size_t end = path.size();
-  while (end > 0) {
-    const std::size_t slash = path.rfind('/', end - 1);
-    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
-    const std::string_view part = std::string_view(path).substr(start, end - start);
-    if (part == "..") return std::nullopt;
-    if (!part.empty() && part != ".") return lossy_utf8(part);
-    if (slash == std::string::npos) break;
-    end = slash;
-  }
-  return std::nullopt;
-}
-
 Result<CaptureFile> read_capture_file(const std::string& path) {
   const std::string shown = lossy_utf8(path);
   struct stat info{};
@@ -121,9 +107,9 @@ Result<CaptureFile> read_capture_file(const std::string& path) {
   if (!S_ISREG(info.st_mode)) return std::unexpected(CliError::usage("Not a file: " + shown));
   auto bytes = read_input_file(path);
   if (!bytes) return std::unexpected(CliError::usage("Failed to read file " + shown + ": " + bytes.error()));
-  auto name = last_path_component(path);
-  if (!name || name->empty()) return std::unexpected(CliError::usage("Invalid file path: " + shown));
-  return CaptureFile{std::move(*bytes), std::move(*name)};
+  const auto name = final_path_component(path);
+  if (!name) return std::unexpected(CliError::usage("Invalid file path: " + shown));
+  return CaptureFile{std::move(*bytes), lossy_utf8(*name)};
 }
 
 Result<std::vector<std::pair<std::string, std::string>>> capture_upload_fields(

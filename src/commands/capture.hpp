@@ -27,11 +27,6 @@ struct CaptureFile {
 // path.
 Result<CaptureFile> read_capture_file(const std::string& path);
 
-// The last component of a path the way the upload names it: trailing "/"
-// and "." components ignored; none for a path that ends in ".." or has no
-// component at all.
-std::optional<std::string> last_path_component(const std::string& path);
-
 // The text fields sent before the file part: "instructions" (trimmed, when
 // not blank) and "tags" (the normalised tags as a compact JSON array, when
 // there are any).

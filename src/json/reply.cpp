@@ -412,14 +412,6 @@ std::uint32_t ReplyValue::next() const {
   }
 }
 
-std::uint32_t ReplyValue::end_index() const { return field_b(node()); }
-
-std::optional<std::string_view> ReplyValue::quoted_raw_string() const {
-  const std::uint64_t n = node();
-  if (tag_of(n) != kRawString) return std::nullopt;
-  return std::string_view(reply_->body_).substr(field_a(n) - 1, field_b(n) + 2);
-}
-
 ReplyValue::Kind ReplyValue::kind() const {
   switch (tag_of(node())) {
     case kNull: return Kind::Null;

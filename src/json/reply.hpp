@@ -75,9 +75,6 @@ class ReplyValue {
   std::uint64_t node() const;
   // The node after this value, and after the last node inside a container.
   std::uint32_t next() const;
-  std::uint32_t end_index() const;
-  // A string that held no escape, with its quotes, as the body has it.
-  std::optional<std::string_view> quoted_raw_string() const;
 
   const Reply* reply_;
   std::uint32_t index_;

@@ -43,8 +43,12 @@ bool BlockWriter::finish() {
 
 JsonWriter::JsonWriter(BlockWriter& out) : out_(out), reply_out_(out) {}
 
-JsonWriter::JsonWriter(BlockWriter& out, std::string_view ndjson_label)
-    : out_(out), reply_out_(out), ndjson_label_(ndjson_label), order_(KeyOrder::Sorted) {}
+JsonWriter::JsonWriter(BlockWriter& out, std::string_view ndjson_label, NdjsonOrder order)
+    : out_(out),
+      reply_out_(out),
+      ndjson_label_(ndjson_label),
+      order_(order == NdjsonOrder::Sorted ? KeyOrder::Sorted : KeyOrder::Declared),
+      ndjson_order_(order) {}
 
 void JsonWriter::null() { out_.put("null"); }
 
@@ -90,6 +94,10 @@ void JsonWriter::object(std::initializer_list<Member> members) {
   write_members(std::nullopt, members.begin(), members.size(), order_);
 }
 
+void JsonWriter::object(const std::vector<Member>& members) {
+  write_members(std::nullopt, members.data(), members.size(), order_);
+}
+
 void JsonWriter::overlay(std::optional<ReplyValue> base, const std::vector<Member>& members) {
   write_members(base, members.data(), members.size(), KeyOrder::Sorted);
 }
@@ -120,7 +128,10 @@ void JsonWriter::put_key(std::string_view key) {
 }
 
 void JsonWriter::write_members(std::optional<ReplyValue> base, const Member* first, std::size_t count, KeyOrder order) {
+  // The ndjson "type": written first, or merged at its sorted place; either
+  // way it takes the place of a "type" among the members or the base.
   const bool with_type = at_ndjson_top();
+  const bool type_sorted = with_type && !type_first();
   const auto write_type = [this](JsonWriter& w) { w.string(*ndjson_label_); };
   begin_nested();
   out_.put('{');
@@ -131,10 +142,11 @@ void JsonWriter::write_members(std::optional<ReplyValue> base, const Member* fir
     put_key(key);
     write(*this);
   };
+  if (with_type && type_first()) put_member("type", write_type);
 
-  if (!base && order == KeyOrder::Declared && !with_type) {
+  if (!base && order == KeyOrder::Declared && !type_sorted) {
     for (const Member* m = first; m != first + count; ++m) {
-      if (m->write) put_member(m->key, *m->write);
+      if (m->write && !(with_type && m->key == "type")) put_member(m->key, *m->write);
     }
     out_.put('}');
     end_nested();
@@ -142,7 +154,11 @@ void JsonWriter::write_members(std::optional<ReplyValue> base, const Member* fir
   }
 
   std::vector<Member> members(first, first + count);
-  if (with_type) members.push_back({"type", write_type});
+  if (with_type) {
+    Member type{"type", std::nullopt};  // with no writer, it removes a "type" held
+    if (type_sorted) type.write.emplace(write_type);
+    members.push_back(type);
+  }
   sort_members(members);
 
   std::vector<ReplyWriter::Member> base_members;
@@ -168,12 +184,23 @@ void JsonWriter::write_members(std::optional<ReplyValue> base, const Member* fir
 }
 
 void JsonWriter::write_payload_wrapped(FunctionRef<void(JsonWriter&)> write) {
-  out_.put("{\"payload\":");
+  const auto put_type = [this] {
+    out_.put("\"type\":");
+    string(*ndjson_label_);
+  };
+  out_.put('{');
+  if (type_first()) {
+    put_type();
+    out_.put(',');
+  }
+  out_.put("\"payload\":");
   begin_nested();
   write(*this);
   end_nested();
-  out_.put(",\"type\":");
-  string(*ndjson_label_);
+  if (!type_first()) {
+    out_.put(',');
+    put_type();
+  }
   out_.put('}');
 }
 

@@ -11,8 +11,11 @@
 //   last of duplicate keys kept; client records keep their declared order
 //   unless the writer sorts (ndjson);
 // - ndjson: the outermost value, when an object, gets "type" set to the label
-//   at its sorted place (replacing a "type" it held); any other value is
-//   wrapped as {"payload": value, "type": label}.
+//   (replacing a "type" it held); any other value is wrapped as
+//   {"payload": value, "type": label}. The writer is the one place of this
+//   rule, in either of two key orders: sorted (every object sorted, "type" at
+//   its sorted place) or type first ("type", then the members in declared
+//   order, as the client's fixed records and the error object have them).
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -113,6 +116,7 @@ class FunctionRef<R(Args...)> {
 };
 
 enum class KeyOrder { Declared, Sorted };
+enum class NdjsonOrder { Sorted, TypeFirst };
 
 class JsonWriter {
  public:
@@ -125,8 +129,8 @@ class JsonWriter {
 
   // Plain JSON: records in their declared order.
   explicit JsonWriter(BlockWriter& out);
-  // The ndjson rule with `label` as the "type"; every object sorted.
-  JsonWriter(BlockWriter& out, std::string_view ndjson_label);
+  // The ndjson rule with `label` as the "type", in the given key order.
+  JsonWriter(BlockWriter& out, std::string_view ndjson_label, NdjsonOrder order = NdjsonOrder::Sorted);
 
   // Scalars. Texts must be valid UTF-8: a reply's are, and the client's own
   // went out in a JSON request body first or are ASCII.
@@ -138,10 +142,13 @@ class JsonWriter {
   void string(std::string_view text);
   void optional_string(const std::optional<std::string>& text);
   void value(ReplyValue value);
+  // A value the client already wrote as compact JSON text, put as it is.
+  void raw(std::string_view json_text) { out_.put(json_text); }
 
   // A client record: its members in declared order, or sorted by key when
   // this writer sorts.
   void object(std::initializer_list<Member> members);
+  void object(const std::vector<Member>& members);
   // A reply object with members replaced, added or removed; always sorted.
   // With no base, only the members.
   void overlay(std::optional<ReplyValue> base, const std::vector<Member>& members);
@@ -181,6 +188,7 @@ class JsonWriter {
   void begin_nested() { ++depth_; }
   void end_nested() { --depth_; }
   bool at_ndjson_top() const { return ndjson_label_ && depth_ == 0; }
+  bool type_first() const { return ndjson_order_ == NdjsonOrder::TypeFirst; }
   void put_key(std::string_view key);
   void write_members(std::optional<ReplyValue> base, const Member* first, std::size_t count, KeyOrder order);
   void write_payload_wrapped(FunctionRef<void(JsonWriter&)> write);
@@ -189,6 +197,7 @@ class JsonWriter {
   ReplyWriter reply_out_;
   std::optional<std::string_view> ndjson_label_;
   KeyOrder order_ = KeyOrder::Declared;
+  NdjsonOrder ndjson_order_ = NdjsonOrder::Sorted;
   std::size_t depth_ = 0;
 };
 

@@ -39,9 +39,4 @@ bool Output::write(const TextSink& sink) const {
   return out.finish();
 }
 
-std::string Output::text() const {
-  if (const auto* text = as_text()) return *text;
-  return collected_text([this](const TextSink& sink) { write(sink); });
-}
-
 }  // namespace torv

@@ -32,8 +32,6 @@ class Output {
   bool write(const TextSink& sink) const;
   // The text of a text output; none for a written value.
   const std::string* as_text() const { return std::get_if<std::string>(&content_); }
-  // The whole output as one text.
-  std::string text() const;
 
  private:
   struct Value {

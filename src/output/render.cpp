@@ -16,6 +16,12 @@ constexpr std::array<std::string_view, 10> kCollectionKeys = {"projects",     "a
                                                               "people",       "orgs",       "preferences", "events",
                                                               "source_links", "open_loops"};
 
+// A value already written as compact JSON, to be put into a record as it is.
+struct CompactText {
+  std::string text;
+  void operator()(JsonWriter& writer) const { writer.raw(text); }
+};
+
 std::optional<ReplyValue> first_object_member(ReplyValue data) {
   for (const std::string_view key : kRecordKeys) {
     auto member = data.find(key);
@@ -62,13 +68,6 @@ std::vector<std::string> assistant_human_lines(std::string_view title, ReplyValu
 
 std::string join_lines(const std::vector<std::string>& lines) { return join_texts(lines, "\n") + "\n"; }
 
-Result<std::string> json_line(const OrderedJson& value) {
-  auto text = write_compact(value);
-  if (!text) return std::unexpected(CliError::serialization(std::move(text.error())));
-  *text += '\n';
-  return std::move(*text);
-}
-
 Result<Output> render_reply_value(OutputMode mode, std::string_view label, std::string_view title, SharedReply reply) {
   switch (mode) {
     case OutputMode::Json: return Output::json_reply(std::move(reply));
@@ -91,11 +90,26 @@ Result<Output> render_written_value(OutputMode mode, std::string_view label, Sha
 Result<std::string> render_fixed_order_record(OutputMode mode, std::string_view label, const OrderedJson& fields,
                                               std::string human_text) {
   if (mode == OutputMode::Human) return human_text;
-  if (mode == OutputMode::Json) return json_line(fields);
-  OrderedJson record = OrderedJson::object();
-  record["type"] = label;
-  for (const auto& [key, value] : fields.items()) record[key] = value;
-  return json_line(record);
+  // Each value is written compact first, so that one the writer cannot write
+  // is the serialisation error before anything goes out.
+  std::vector<CompactText> values;
+  values.reserve(fields.size());
+  for (const auto& value : fields) {
+    auto text = write_compact(value);
+    if (!text) return std::unexpected(CliError::serialization(std::move(text.error())));
+    values.push_back({std::move(*text)});
+  }
+  std::vector<JsonWriter::Member> members;
+  std::size_t i = 0;
+  for (auto it = fields.begin(); it != fields.end(); ++it) members.push_back({it.key(), values[i++]});
+  std::string line = collected_text([&](const TextSink& sink) {
+    BlockWriter out(sink);
+    JsonWriter writer = mode == OutputMode::Ndjson ? JsonWriter(out, label, NdjsonOrder::TypeFirst) : JsonWriter(out);
+    writer.object(members);
+    out.put('\n');
+    out.finish();
+  });
+  return line;
 }
 
 }  // namespace torv

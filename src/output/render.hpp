@@ -27,10 +27,6 @@ inline constexpr std::size_t kHumanListLimit = 10;
 // The lines joined with "\n", with one final "\n".
 std::string join_lines(const std::vector<std::string>& lines);
 
-// One compact JSON value and "\n"; a writer failure becomes the serialisation
-// error (exit status 1).
-Result<std::string> json_line(const OrderedJson& value);
-
 // Any reply by mode: json writes it as it came, ndjson through the ndjson
 // rule, human a short summary headed "<title> result ready.".
 Result<Output> render_reply_value(OutputMode mode, std::string_view label, std::string_view title, SharedReply reply);
@@ -44,7 +40,8 @@ Result<Output> render_written_value(OutputMode mode, std::string_view label, Sha
 
 // A record made on the client (auth, version) by mode: json keeps the order
 // its keys were set in, ndjson does too but with "type" (the label) first,
-// human gives `human_text` unchanged.
+// human gives `human_text` unchanged. A value that cannot be written as JSON
+// is the serialisation error.
 Result<std::string> render_fixed_order_record(OutputMode mode, std::string_view label, const OrderedJson& fields,
                                               std::string human_text);
 

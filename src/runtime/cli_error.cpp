@@ -18,22 +18,26 @@ std::string CliError::display_text() const {
 }
 
 bool CliError::write_object(OutputMode mode, const TextSink& sink) const {
-  // Written member by member so the fixed key order never depends on a
-  // container. A message is shown through the lossy UTF-8 rule, so that an
-  // error never loses its text to bytes that are not UTF-8.
+  // Written member by member in the declared order, with the ndjson "type"
+  // first. A message is shown through the lossy UTF-8 rule, so that an error
+  // never loses its text to bytes that are not UTF-8.
   BlockWriter out(sink);
-  JsonWriter writer(out);
-  out.put('{');
-  if (mode == OutputMode::Ndjson) out.put("\"type\":\"error\",");
-  out.put("\"error\":");
-  writer.string(lossy_utf8(display_text()));
-  out.put(",\"status\":");
-  if (status_ && !serialization_) writer.number(std::uint64_t{*status_});
-  else writer.null();
-  out.put(",\"details\":");
-  if (details_ && !serialization_) writer.value(details_->root());
-  else writer.null();
-  out.put("}\n");
+  JsonWriter writer = mode == OutputMode::Ndjson ? JsonWriter(out, "error", NdjsonOrder::TypeFirst) : JsonWriter(out);
+  const bool reported = !serialization_;
+  writer.object({
+      {"error", [&](JsonWriter& w) { w.string(lossy_utf8(display_text())); }},
+      {"status",
+       [&](JsonWriter& w) {
+         if (status_ && reported) w.number(std::uint64_t{*status_});
+         else w.null();
+       }},
+      {"details",
+       [&](JsonWriter& w) {
+         if (details_ && reported) w.value(details_->root());
+         else w.null();
+       }},
+  });
+  out.put('\n');
   return out.finish();
 }
 

@@ -37,7 +37,6 @@ class CliError {
   // The JSON writer failed to write output; exit status 1.
   static CliError serialization(std::string writer_error);
 
-  bool is_serialization() const { return serialization_; }
   const std::string& message() const { return message_; }
   const SharedReply& details() const { return details_; }
   std::optional<std::uint16_t> status() const { return status_; }

@@ -79,4 +79,15 @@ std::string ascii_uppered(std::string_view text) {
   return out;
 }
 
+std::optional<std::string_view> final_path_component(std::string_view path) {
+  while (!path.empty()) {
+    while (path.ends_with('/')) path.remove_suffix(1);
+    const auto slash = path.rfind('/');
+    const std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    if (last != ".") return last.empty() || last == ".." ? std::nullopt : std::optional(last);
+    path.remove_suffix(last.size());
+  }
+  return std::nullopt;
+}
+
 }  // namespace torv

@@ -1,7 +1,8 @@
 #pragma once
 // Text helpers shared by every module: UTF-8 validation and lossy decoding
 // (from json/utf8.hpp), trimming by the Unicode White_Space property, ASCII
-// case mapping, and control characters.
+// case mapping, control characters, and the final component of a path.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,5 +35,10 @@ bool contains_control_character(std::string_view text);
 // clipboard. Bytes that are not valid UTF-8 (a lone 0x9B is CSI on an 8-bit
 // terminal) become U+FFFD by the rule of lossy_utf8. Everything else is kept.
 std::string escape_terminal_controls(std::string_view text);
+
+// The final component of a path, as an upload names its file: trailing "/"
+// and "." components ignored; none for a path that ends in "..", for "/" and
+// for an empty path.
+std::optional<std::string_view> final_path_component(std::string_view path);
 
 }  // namespace torv

@@ -52,23 +52,10 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 17> kExtensi
     {"svg", "image/svg+xml"},
 }};
 
-// The final component of a path: trailing "/" and "." components ignored;
-// none for "..", "/" or an empty path.
-std::optional<std::string_view> final_component(std::string_view path) {
-  while (!path.empty()) {
-    while (path.ends_with('/')) path.remove_suffix(1);
-    const auto slash = path.rfind('/');
-    const std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
-    if (last != ".") return last.empty() || last == ".." ? std::nullopt : std::optional(last);
-    path.remove_suffix(last.size());
-  }
-  return std::nullopt;
-}
-
 // The text after the last "." of the final component; none for a name whose
 // only "." is its first byte, and for an empty extension.
 std::optional<std::string> extension_of(std::string_view path) {
-  const auto name = final_component(path);
+  const auto name = final_path_component(path);
   if (!name) return std::nullopt;
   const auto dot = name->rfind('.');
   if (dot == std::string_view::npos || dot == 0 || dot + 1 == name->size()) return std::nullopt;
@@ -100,7 +87,9 @@ std::string multipart_quote(std::string_view text) {
   return out;
 }
 
-MultipartFrame multipart_frame(const MultipartUpload& upload, std::string_view boundary) {
+std::expected<MultipartFrame, std::string> multipart_frame(const MultipartUpload& upload, std::string_view boundary) {
+  if (contains_control_character(upload.content_type))
+    return std::unexpected("the Content-Type header of the file part holds a control character");
   std::string body;
   const auto opening = [&] {
     body += "--";
@@ -127,18 +116,20 @@ MultipartFrame multipart_frame(const MultipartUpload& upload, std::string_view b
   tail += boundary;
   tail += "--";
   tail += kCrlf;
-  return {std::move(body), std::move(tail)};
+  return MultipartFrame{std::move(body), std::move(tail)};
 }
 
 Result<SharedReply> post_multipart(const RemoteContext& ctx, std::string_view path, const MultipartUpload& upload) {
   const std::string boundary = make_multipart_boundary();
-  const MultipartFrame frame = multipart_frame(upload, boundary);
+  const auto frame = multipart_frame(upload, boundary);
   HttpRequest request{.method = "POST",
                       .url = service_url(ctx.api_url, path),
                       .headers = service_headers(ctx),
                       .body = std::nullopt,
                       .unsendable = std::nullopt,
-                      .body_pieces = {frame.head, upload.bytes, frame.tail}};
+                      .body_pieces = {}};
+  if (frame) request.body_pieces = {frame->head, upload.bytes, frame->tail};
+  else request.unsendable = frame.error();
   request.headers.push_back({"Content-Type", "multipart/form-data; boundary=" + boundary});
   return send_reply_request(ctx, request);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The multipart/form-data upload of a file, and the content type announced
 // for it.
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,12 +31,15 @@ std::string make_multipart_boundary();
 std::string multipart_quote(std::string_view text);
 
 // What goes before the file's bytes (each text field, then the file part's
-// head) and after them (the closing lines).
+// head) and after them (the closing lines). The content type is written into
+// a header line of the file part, so a control character in it (which would
+// end that line and add lines of its own) refuses the frame: the error says
+// why, and the request is never sent.
 struct MultipartFrame {
   std::string head;
   std::string tail;
 };
-MultipartFrame multipart_frame(const MultipartUpload& upload, std::string_view boundary);
+std::expected<MultipartFrame, std::string> multipart_frame(const MultipartUpload& upload, std::string_view boundary);
 
 // One multipart POST to `path` with a fresh boundary; the answer is mapped as
 // every JSON answer. The file's bytes are sent where they lie, never copied

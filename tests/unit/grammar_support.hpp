@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/root.hpp"
+#include "support.hpp"
 
 namespace torv::grammar_test {
 
@@ -102,9 +103,33 @@ inline std::vector<HelpRow> help_section(const std::string& help, std::string_vi
   return rows;
 }
 
-// The help of the command at `path`, as `torv <path> --help` prints it.
+// Parses `torv <words>`.
+inline std::expected<Cli, cli::ParseError> parse_words(std::vector<std::string> words) {
+  words.insert(words.begin(), "torv");
+  return parse_cli(words);
+}
+
+// The text the parser prints for `torv <words>`, which must be help; colour
+// stays off whatever the environment asks for.
+inline std::string printed_help(std::vector<std::string> words) {
+  test::ScopedEnv env;
+  env.set("NO_COLOR", "1");
+  auto parsed = parse_words(std::move(words));
+  EXPECT_FALSE(parsed.has_value());
+  if (parsed) return {};
+  EXPECT_EQ(parsed.error().kind, cli::ErrorKind::DisplayHelp);
+  return parsed.error().text;
+}
+
+// The help of the command at `path`, as `torv <path> --help` prints it;
+// `torv help <path>` prints the same.
 inline CommandHelp command_help(const std::vector<std::string_view>& path) {
-  const std::string help = cli::render_help(build_root_command(), path, true, false);
+  std::vector<std::string> words(path.begin(), path.end());
+  std::vector<std::string> help_words = words;
+  help_words.insert(help_words.begin(), "help");
+  words.push_back("--help");
+  const std::string help = printed_help(words);
+  EXPECT_EQ(printed_help(help_words), help);
   CommandHelp out;
   if (help.rfind("Usage:", 0) != 0) out.about = help.substr(0, help.find("\n\n"));
   const auto usage = help.find("Usage: ");
@@ -168,12 +193,6 @@ inline std::vector<std::string> with_write_context_entries(std::vector<std::stri
   own.insert(own.end(), {"--actor <TYPE:ID> Business actor, e.g. agent:tobble.", "--idempotency-key <KEY>",
                          "--preference-snapshot-id <ID>"});
   return own;
-}
-
-// Parses `torv <words>`.
-inline std::expected<Cli, cli::ParseError> parse_words(std::vector<std::string> words) {
-  words.insert(words.begin(), "torv");
-  return parse_cli(words);
 }
 
 // The family value of a command line that must parse.

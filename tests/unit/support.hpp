@@ -27,6 +27,7 @@
 #include "json/json.hpp"
 #include "json/reply.hpp"
 #include "json/writer.hpp"
+#include "output/output.hpp"
 #include "runtime/cli_error.hpp"
 #include "runtime/output_mode.hpp"
 
@@ -273,13 +274,14 @@ inline std::string written(const std::function<void(JsonWriter&)>& write) {
   out.finish();
   return text;
 }
-inline std::string written_ndjson(std::string_view label, const std::function<void(JsonWriter&)>& write) {
+inline std::string written_ndjson(std::string_view label, const std::function<void(JsonWriter&)>& write,
+                                  NdjsonOrder order = NdjsonOrder::Sorted) {
   std::string text;
   BlockWriter out([&text](std::string_view block) {
     text.append(block);
     return true;
   });
-  JsonWriter writer(out, label);
+  JsonWriter writer(out, label, order);
   write(writer);
   out.finish();
   return text;
@@ -288,6 +290,11 @@ inline std::string written_ndjson(std::string_view label, const std::function<vo
 // The machine error object of `error` as main prints it.
 inline std::string error_object(const CliError& error, OutputMode mode) {
   return collected_text([&](const TextSink& sink) { error.write_object(mode, sink); });
+}
+
+// Everything an output hands main's sink, as one text.
+inline std::string output_text(const Output& output) {
+  return collected_text([&](const TextSink& sink) { output.write(sink); });
 }
 
 // A reply value written compact, or by the ndjson rule (no line end).

@@ -416,7 +416,8 @@ TEST_F(ConfigFileTest, UnwritableValueIsASerialisationErrorAndTouchesNothing) {
   const std::string target = path("new/config.json");
   auto written = config.write(target);
   ASSERT_FALSE(written.has_value());
-  EXPECT_TRUE(written.error().is_serialization());
+  EXPECT_TRUE(written.error().display_text().starts_with("failed to serialize CLI output: "))
+      << written.error().display_text();
   EXPECT_EQ(written.error().exit_code(), 1);
   EXPECT_FALSE(fs::exists(path("new")));
 }

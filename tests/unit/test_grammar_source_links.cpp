@@ -1,7 +1,5 @@
 // The `source-links` grammar: every command's help against its declared
 // options, and the parse of the edge cases that matter.
-#include <type_traits>
-
 #include "grammar_support.hpp"
 
 using namespace torv;
@@ -64,21 +62,6 @@ TEST(SourceLinksGrammar, Records) {
   const auto remove = std::get<SourceLinkCommands::Remove>(links({"remove", "--", "-l1"}).choice).args;
   EXPECT_EQ(remove.id, "-l1");
   EXPECT_FALSE(remove.confirm);
-}
-
-// Two record types of one shape: equal tables apart from the id's value name.
-TEST(SourceLinksGrammar, RemoveRecordIsTheTwinOfProjectArchive) {
-  static_assert(!std::is_same_v<SourceLinkRemoveArgs, ProjectArchiveArgs>);
-  const auto a = cli::source_link_remove_fields();
-  const auto b = cli::project_archive_fields();
-  ASSERT_EQ(a.size(), b.size());
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    EXPECT_EQ(a[i].decl.id, b[i].decl.id);
-    EXPECT_EQ(a[i].decl.kind, b[i].decl.kind);
-    EXPECT_EQ(a[i].flattened(), b[i].flattened());
-  }
-  EXPECT_EQ(a[0].decl.value_name, "SOURCE_LINK_ID");
-  EXPECT_EQ(b[0].decl.value_name, "PROJECT_ID");
 }
 
 TEST(SourceLinksGrammar, RefusedCommandLines) {

@@ -13,6 +13,7 @@
 #include "commands/calendar.hpp"
 #include "commands/capture.hpp"
 #include "runtime/input_file.hpp"
+#include "runtime/text.hpp"
 
 using namespace torv;
 namespace fs = std::filesystem;
@@ -183,7 +184,10 @@ TEST(CapturePaths, LastComponent) {
       {"..", std::nullopt},    {"/", std::nullopt},
       {".", std::nullopt},     {"a/caf\xE9.txt", "caf\xEF\xBF\xBD.txt"},
   };
-  for (const auto& [path, name] : cases) EXPECT_EQ(last_path_component(path), name) << path;
+  for (const auto& [path, name] : cases) {
+    const auto component = final_path_component(path);
+    EXPECT_EQ(component ? std::optional(lossy_utf8(*component)) : std::nullopt, name) << path;
+  }
 }
 
 TEST(CaptureUpload, TextFieldsOnlyWhenThereIsSomethingToSend) {

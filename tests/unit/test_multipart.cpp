@@ -12,7 +12,7 @@ std::string png_signature() { return std::string("\x89PNG\r\n\x1A\n", 8); }
 
 // The whole body as it goes out: the frame around the file's bytes.
 std::string multipart_body(const MultipartUpload& upload, std::string_view boundary) {
-  const MultipartFrame frame = multipart_frame(upload, boundary);
+  const MultipartFrame frame = multipart_frame(upload, boundary).value();
   return frame.head + upload.bytes + frame.tail;
 }
 
@@ -48,6 +48,24 @@ TEST(MultipartBody, WithoutFieldsStartsAtTheFilePartAndEscapesTheName) {
             "filename*=UTF-8''a%22b%5Cc%0D%0Ad%20%C3%A9.md\r\n"
             "Content-Type: text/markdown\r\n\r\n"
             "x\r\n------torv1--\r\n");
+}
+
+TEST(MultipartBody, ContentTypeWithAControlCharacterRefusesTheFrame) {
+  const std::vector<std::string> refused = {"text/plain\r\nX-Injected: 1",
+                                            "text/plain\n",
+                                            "text/\x01plain",
+                                            "text/plain\x7F",
+                                            "text/plain;\tcharset=utf-8",
+                                            "text/plain\xC2\x85",
+                                            std::string("text\0plain", 10)};
+  for (const std::string& type : refused) {
+    const MultipartUpload upload{"file", "a.txt", type, "x", {}};
+    const auto frame = multipart_frame(upload, "B");
+    ASSERT_FALSE(frame.has_value()) << type;
+    EXPECT_EQ(frame.error(), "the Content-Type header of the file part holds a control character");
+  }
+  const MultipartUpload plain{"file", "a.txt", "text/plain; charset=\"utf-8\" \xC3\xA9", "x", {}};
+  EXPECT_TRUE(multipart_frame(plain, "B").has_value());
 }
 
 TEST(MultipartBody, BoundaryIsPidAndClockAndChangesEveryCall) {

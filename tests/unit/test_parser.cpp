@@ -131,6 +131,16 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
+// The help the parser prints for `torv <words>`, colour off.
+std::string help_of(std::vector<std::string> words) {
+  ScopedEnv no_color("NO_COLOR", "1");
+  auto p = parse(std::move(words));
+  EXPECT_FALSE(p.has_value());
+  if (p) return {};
+  EXPECT_EQ(p.error().kind, ErrorKind::DisplayHelp);
+  return p.error().text;
+}
+
 TEST(Parser, WordListsGatherAroundOptionsAndAfterDoubleDash) {
   EXPECT_EQ(create({"buy", "--tag", "x", "milk", "now"}).title, (std::vector<std::string>{"buy", "milk", "now"}));
   EXPECT_EQ(create({"buy", "--tag", "x", "milk"}).tags, (std::vector<std::string>{"x"}));
@@ -201,8 +211,7 @@ TEST(Parser, ShortFormsAndHiddenAlias) {
   const auto args = create({"-t", "a", "-tb", "--topic=c,d", "--exclude-node-types", "m", "--exclude-node-type", "n"});
   EXPECT_EQ(args.topic.topics, (std::vector<std::string>{"a", "b", "c,d"}));
   EXPECT_EQ(args.topic.exclude_node_types, (std::vector<std::string>{"m", "n"}));
-  const std::string_view path[] = {"demo", "create"};
-  const std::string help = render_help(demo_root(), path, true, false);
+  const std::string help = help_of({"demo", "create", "--help"});
   EXPECT_NE(help.find("--exclude-node-type <TYPE>"), std::string::npos);
   EXPECT_EQ(help.find("exclude-node-types"), std::string::npos);
   EXPECT_NE(help.find("-t, --topic <TOPIC>"), std::string::npos);
@@ -272,7 +281,7 @@ TEST(Parser, EnvironmentFallbacks) {
   EXPECT_EQ(p->globals.profile, "default");
   EXPECT_EQ(p->globals.api_url, "http://127.0.0.1:9");
   EXPECT_EQ(parse({"--token", "given", "demo", "get", "x"})->globals.token, std::optional<std::string>("given"));
-  const std::string help = render_help(demo_root(), {}, true, false);
+  const std::string help = help_of({"--help"});
   EXPECT_EQ(help.find("secret-value"), std::string::npos);
   EXPECT_NE(help.find("[env: TORV_TOKEN]"), std::string::npos);
   EXPECT_NE(help.find("TORV_API_URL=http://127.0.0.1:9]"), std::string::npos);

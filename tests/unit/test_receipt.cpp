@@ -43,7 +43,7 @@ std::string render(OutputMode mode, std::string_view reply_text, const CaptureCo
   CaptureReceipt receipt = normalize_capture_response(kept->root(), context);
   auto out = render_capture_enqueue_value(mode, label, std::move(kept), std::move(receipt));
   EXPECT_TRUE(out.has_value());
-  return out ? out->text() : "<error>";
+  return out ? test::output_text(*out) : "<error>";
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ using test::parsed;
 std::string render(OutputMode mode, std::string_view label, std::string_view title, std::string_view text) {
   auto out = render_reply_value(mode, label, title, parsed(text));
   EXPECT_TRUE(out.has_value()) << text;
-  return out ? out->text() : "<error>";
+  return out ? test::output_text(*out) : "<error>";
 }
 
 }  // namespace
@@ -67,6 +67,50 @@ TEST(GenericRenderer, NdjsonRule) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(render(OutputMode::Ndjson, c.label, "T", c.reply), std::string(c.expected) + "\n");
+}
+
+// The writer's ndjson rule with "type" first: the label replaces a "type" of
+// the record, the rest keeps its declared order, reply objects stay sorted.
+TEST(NdjsonRule, TypeFirstOrder) {
+  const auto type_first = [](const std::function<void(JsonWriter&)>& write) {
+    return test::written_ndjson("l", write, NdjsonOrder::TypeFirst);
+  };
+  const auto one = [](JsonWriter& w) { w.number(std::uint64_t{1}); };
+  const auto two = [](JsonWriter& w) { w.number(std::uint64_t{2}); };
+  const auto nested = [&](JsonWriter& w) { w.object({{"y", one}, {"x", two}}); };
+  EXPECT_EQ(type_first([&](JsonWriter& w) { w.object({{"b", one}, {"type", two}, {"a", nested}}); }),
+            R"({"type":"l","b":1,"a":{"y":1,"x":2}})");
+  EXPECT_EQ(type_first([&](JsonWriter& w) { w.object({}); }), R"({"type":"l"})");
+  const SharedReply object = test::parsed(R"({"type":"t","b":1,"a":{"type":"kept"}})");
+  EXPECT_EQ(type_first([&](JsonWriter& w) { w.value(object->root()); }), R"({"type":"l","a":{"type":"kept"},"b":1})");
+  EXPECT_EQ(type_first([&](JsonWriter& w) { w.overlay(object->root(), {{"c", one}, {"b", std::nullopt}}); }),
+            R"({"type":"l","a":{"type":"kept"},"c":1})");
+  const SharedReply array = test::parsed("[1]");
+  EXPECT_EQ(type_first([&](JsonWriter& w) { w.value(array->root()); }), R"({"type":"l","payload":[1]})");
+}
+
+TEST(FixedOrderRecord, DeclaredOrderTypeFirstAndUnwritableValues) {
+  OrderedJson fields = OrderedJson::object();
+  fields["zeta"] = 1;
+  fields["type"] = "own";
+  fields["alpha"] = OrderedJson::object();
+  fields["alpha"]["z"] = nullptr;
+  fields["alpha"]["a"] = true;
+  EXPECT_EQ(render_fixed_order_record(OutputMode::Json, "l", fields, "h\n").value(),
+            R"({"zeta":1,"type":"own","alpha":{"z":null,"a":true}})"
+            "\n");
+  EXPECT_EQ(render_fixed_order_record(OutputMode::Ndjson, "l", fields, "h\n").value(),
+            R"({"type":"l","zeta":1,"alpha":{"z":null,"a":true}})"
+            "\n");
+  EXPECT_EQ(render_fixed_order_record(OutputMode::Human, "l", fields, "h\n").value(), "h\n");
+  fields["bad"] = "\xFF";
+  for (const auto mode : {OutputMode::Json, OutputMode::Ndjson}) {
+    const auto record = render_fixed_order_record(mode, "l", fields, "h\n");
+    ASSERT_FALSE(record.has_value());
+    EXPECT_EQ(record.error().display_text(), "failed to serialize CLI output: invalid UTF-8 in a string value");
+    EXPECT_EQ(record.error().exit_code(), 1);
+  }
+  EXPECT_EQ(render_fixed_order_record(OutputMode::Human, "l", fields, "h\n").value(), "h\n");
 }
 
 TEST(GenericRenderer, HumanSummary) {

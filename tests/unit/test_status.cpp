@@ -14,7 +14,7 @@ using test::parsed;
 std::string render(OutputMode mode, std::string_view label, StatusKind kind, const char* text) {
   auto out = render_status_reply(mode, label, kind, parsed(text));
   EXPECT_TRUE(out.has_value()) << text;
-  return out ? out->text() : "<error>";
+  return out ? test::output_text(*out) : "<error>";
 }
 
 std::string human(StatusKind kind, const char* text) {

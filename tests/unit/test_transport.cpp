@@ -33,7 +33,7 @@ Json value_of(const SharedReply& reply) { return parse_json_limited(compact(repl
 
 // The whole multipart body as it goes out: the frame around the file's bytes.
 std::string multipart_body(const MultipartUpload& upload, std::string_view boundary) {
-  const MultipartFrame frame = multipart_frame(upload, boundary);
+  const MultipartFrame frame = multipart_frame(upload, boundary).value();
   return frame.head + upload.bytes + frame.tail;
 }
 
@@ -412,6 +412,20 @@ TEST_F(Transport, ControlCharactersInTokenOrVeltIdFailBeforeAnyConnection) {
     EXPECT_EQ(reply.error().exit_code(), 1);
     EXPECT_EQ(reply.error().status(), std::nullopt);
   }
+  EXPECT_FALSE(listener.was_contacted());
+}
+
+// A refused part header surfaces as a refused request header does.
+TEST_F(Transport, ControlCharacterInThePartContentTypeFailsBeforeAnyConnection) {
+  const Listener listener;
+  const MultipartUpload upload{"file", "a.txt", "text/plain\r\nX-Injected: 1", "bytes", {}};
+  const auto reply = post_multipart(make_context(listener.url()), "/api/cli/capture/file", upload);
+  ASSERT_FALSE(reply);
+  EXPECT_EQ(reply.error().message(),
+            "HTTP request failed: the Content-Type header of the file part holds a control character");
+  EXPECT_EQ(reply.error().exit_code(), 1);
+  EXPECT_EQ(reply.error().status(), std::nullopt);
+  EXPECT_EQ(reply.error().details(), nullptr);
   EXPECT_FALSE(listener.was_contacted());
 }
 

@@ -293,7 +293,7 @@ TEST(OutputRecords, RenderedByModeWithTheReplyKept) {
   const auto text = [&](OutputMode mode) {
     const auto out = render_written_value(mode, "ask.answer", reply, write, lines);
     EXPECT_TRUE(out.has_value());
-    return out ? out->text() : "<error>";
+    return out ? test::output_text(*out) : "<error>";
   };
   EXPECT_EQ(text(OutputMode::Human), "Answer:\n- none\n");
   EXPECT_EQ(text(OutputMode::Json), json_of(ask) + "\n");
@@ -303,7 +303,8 @@ TEST(OutputRecords, RenderedByModeWithTheReplyKept) {
   auto out = render_written_value(OutputMode::Json, "ask.answer", std::move(reply), write, lines);
   ask = AskOutput{};
   ASSERT_TRUE(out.has_value());
-  EXPECT_NE(out->text().find(R"("sources":[{"a":0,"b":{"c":2,"d":1}}])"), std::string::npos) << out->text();
+  const std::string written = test::output_text(*out);
+  EXPECT_NE(written.find(R"("sources":[{"a":0,"b":{"c":2,"d":1}}])"), std::string::npos) << written;
 }
 
 TEST(OutputRecords, AbsentAndNonFiniteFloatsAreNullAndSourcesStaySorted) {
