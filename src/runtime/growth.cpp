@@ -16,9 +16,11 @@ constexpr std::size_t kSmallestRoom = 64;
 // Moves the bytes of `buffer` into storage of exactly `room`. A string's own
 // reserve never grows to less than twice its capacity, which would take a
 // step past the caller's bound; a fresh string takes the room it is given.
+// The advice comes before the copy touches the first page.
 void move_into_room(std::string& buffer, std::size_t room) {
   std::string grown;
   grown.reserve(room);
+  advise_huge_pages(grown.data(), grown.capacity());
   grown.append(buffer);
   buffer.swap(grown);
 }
@@ -46,7 +48,6 @@ void reserve_grown(std::string& buffer, std::size_t needed, std::size_t limit, s
       room = needed + (room - needed) / 2;
     }
   }
-  advise_huge_pages(buffer.data(), buffer.capacity());
 }
 
 void advise_huge_pages(const void* data, std::size_t size) {
