@@ -4,16 +4,50 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <new>
 
 namespace torv {
+namespace {
+
+constexpr std::size_t kSmallestRoom = 64;
+
+// Moves the bytes of `buffer` into storage of exactly `room`. A string's own
+// reserve never grows to less than twice its capacity, which would take a
+// step past the caller's bound; a fresh string takes the room it is given.
+// The advice comes before the copy touches the first page.
+void move_into_room(std::string& buffer, std::size_t room) {
+  std::string grown;
+  grown.reserve(room);
+  advise_huge_pages(grown.data(), grown.capacity());
+  grown.append(buffer);
+  buffer.swap(grown);
+}
+
+}  // namespace
 
 std::size_t grown_capacity(std::size_t capacity, std::size_t needed, std::size_t limit, std::size_t hint) {
   if (needed <= capacity) return capacity;
-  std::size_t room = capacity > limit / 2 ? limit : std::max(capacity * 2, std::size_t{64});
+  if (needed > limit) return needed;
+  std::size_t room = std::bit_ceil(std::max(needed, kSmallestRoom));
+  if (room > limit / 2) room = limit;
   if (hint >= needed) room = std::min(room, hint);
-  room = std::min(room, limit);
-  return std::max(room, needed);
+  return room;
+}
+
+void reserve_grown(std::string& buffer, std::size_t needed, std::size_t limit, std::size_t hint) {
+  std::size_t room = grown_capacity(buffer.capacity(), needed, limit, hint);
+  if (room == buffer.capacity()) return;
+  for (;;) {
+    try {
+      move_into_room(buffer, room);
+      break;
+    } catch (const std::bad_alloc&) {
+      if (room == needed) throw;
+      room = needed + (room - needed) / 2;
+    }
+  }
 }
 
 void advise_huge_pages(const void* data, std::size_t size) {

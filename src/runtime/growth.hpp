@@ -4,6 +4,7 @@
 // memory both follow the bytes that came, never past the caller's bound, and
 // with huge-page advice once they are large.
 #include <cstddef>
+#include <string>
 
 namespace torv {
 
@@ -11,11 +12,21 @@ namespace torv {
 inline constexpr std::size_t kHugePageWorthyBytes = std::size_t{1} << 20;
 
 // The capacity to grow to when `needed` bytes must fit in a buffer of
-// `capacity`: at least `needed`, otherwise double the capacity, but never
-// more than `limit` (a bound the caller refuses past) when `needed` is
-// within it. `hint`, a size announced by the source, caps the step when it
-// is at least `needed`; it never makes the buffer larger than doubling would.
+// `capacity`: the power of two that holds them (twice a power-of-two
+// capacity), so that the buffer never holds more than about twice what came.
+// A step that would pass half of `limit` (a bound the caller refuses past)
+// takes `limit` itself, so that growing never copies out of a buffer past
+// half the bound, and the bound is never doubled past. `needed` past `limit`
+// gives `needed`. `hint`, a size announced by the source, caps the step when
+// it is at least `needed`; it never makes the buffer larger than that rule.
 std::size_t grown_capacity(std::size_t capacity, std::size_t needed, std::size_t limit, std::size_t hint = 0);
+
+// Makes room in `buffer` for `needed` bytes, to the capacity grown_capacity
+// gives, advised for huge pages. When that room cannot be had, smaller steps
+// down to `needed` itself are tried: the room ahead of the bytes that came is
+// a guess, and failing to get it must not fail them.
+// Throws std::bad_alloc only when `needed` bytes cannot be held.
+void reserve_grown(std::string& buffer, std::size_t needed, std::size_t limit, std::size_t hint = 0);
 
 // Advises the kernel that the whole pages inside [data, data + size) are
 // worth backing with huge pages; smaller buffers are left alone. Only

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "runtime/growth.hpp"
 #include "runtime/text.hpp"
 #include "runtime/unique_fd.hpp"
 
@@ -45,6 +46,7 @@ std::expected<std::string, std::string> read_known_size(int fd, std::size_t size
   std::string content;
   int error = 0;
   content.resize_and_overwrite(size, [&](char* data, std::size_t capacity) {
+    advise_huge_pages(data, capacity);
     auto filled = read_into(fd, data, capacity);
     if (filled) return *filled;
     error = filled.error();
@@ -57,22 +59,24 @@ std::expected<std::string, std::string> read_known_size(int fd, std::size_t size
 // Appends what `fd` still yields to `content`, straight into its storage,
 // refused once more than `max_more` bytes have come. The string grows only
 // for a source that has more to give (one byte read ahead tells), so a file
-// that held just its recorded size keeps its single allocation.
+// that held just its recorded size keeps its single allocation; it grows as
+// a reply body does, never past the bound.
 std::expected<void, std::string> read_rest(int fd, std::string& content, std::size_t max_more, std::string_view what) {
-  const std::size_t start = content.size();
+  const std::size_t limit = content.size() + max_more;
   for (;;) {
     const std::size_t held = content.size();
-    const std::size_t taken = held - start;
-    if (taken == max_more || held == content.capacity()) {
+    const std::size_t room = std::min(content.capacity(), limit);
+    if (held == room) {
       char ahead = 0;
       auto got = read_into(fd, &ahead, 1);
       if (!got) return std::unexpected(os_error_text(got.error()));
       if (*got == 0) return {};
-      if (taken == max_more) return std::unexpected("the " + std::string(what) + " is " + size_limit_text(max_more));
-      content.push_back(ahead);  // doubles the room when full
+      if (held == limit) return std::unexpected("the " + std::string(what) + " is " + size_limit_text(max_more));
+      reserve_grown(content, held + 1, limit);
+      content.push_back(ahead);
       continue;
     }
-    const std::size_t step = std::min(content.capacity() - held, max_more - taken);
+    const std::size_t step = room - held;
     int error = 0;
     std::size_t got = 0;
     content.resize_and_overwrite(held + step, [&](char* data, std::size_t) {

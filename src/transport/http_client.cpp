@@ -3,14 +3,11 @@
 #define CURL_DISABLE_TYPECHECK 1
 #include <curl/curl.h>
 #include <dlfcn.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstddef>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -378,6 +375,7 @@ struct Transfer {
   CURL* easy;
   std::string body{};
   std::optional<std::size_t> announced_length{};  // Content-Length of the answer being read
+  bool transfer_encoded = false;                  // its head has a Transfer-Encoding
   bool answer_started = false;                    // the head of the final answer has arrived
   long head_status = 0;
   bool head_has_location = false;
@@ -386,25 +384,13 @@ struct Transfer {
   std::optional<std::string> unreadable{};  // why the reply body was not taken whole
 };
 
-// Small bodies grow as strings do; past this size the body takes its whole
-// room at once.
-constexpr std::size_t kSmallBodyBytes = std::size_t{1} << 20;
-
-// Makes room for `needed` body bytes without ever holding the body twice near
-// the bound: a body grows once to its announced length, or else, past a
-// small size, to the bound itself. Pages of that room that are never written
-// are never touched, so memory follows the bytes that came; huge pages keep
-// the cost of touching them low.
-void reserve_body(Transfer& transfer, std::size_t needed) {
-  std::string& body = transfer.body;
-  if (needed <= body.capacity()) return;
-  std::size_t room = needed;
-  if (transfer.announced_length && *transfer.announced_length >= needed)
-    room = std::min(*transfer.announced_length, kMaxReplyBytes);
-  else if (needed > kSmallBodyBytes) room = kMaxReplyBytes;
-  else room = std::max(needed, std::min(body.capacity() * 2, kSmallBodyBytes));
-  body.reserve(room);
-  advise_huge_pages(body.data(), room);
+// The body's announced length, as a hint for how far it grows: none when a
+// transfer encoding frames the body, since HTTP then ignores Content-Length.
+// The hint only caps a growth step, so a false one never reserves more than
+// about twice the bytes that came.
+std::size_t body_length_hint(const Transfer& transfer) {
+  if (transfer.transfer_encoded || !transfer.announced_length) return 0;
+  return *transfer.announced_length;
 }
 
 // Takes the decoded body bytes as they arrive. Returning less than was given
@@ -419,7 +405,7 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
     return 0;
   }
   try {
-    reserve_body(*transfer, transfer->body.size() + length);
+    reserve_grown(transfer->body, transfer->body.size() + length, kMaxReplyBytes, body_length_hint(*transfer));
     transfer->body.append(data, length);
   } catch (const std::bad_alloc&) {
     transfer->unreadable = "not enough memory for the reply";
@@ -509,6 +495,9 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     transfer->head_status = status_code_of(line);
     transfer->head_has_location = false;
     transfer->announced_length.reset();
+    transfer->transfer_encoded = false;
+  } else if (starts_with_ignoring_case(line, "transfer-encoding:")) {
+    transfer->transfer_encoded = true;
   } else if (starts_with_ignoring_case(line, "content-length:")) {
     transfer->announced_length = content_length_of(line.substr(15));
   } else if (starts_with_ignoring_case(line, "location:")) {

@@ -1,0 +1,53 @@
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "runtime/growth.hpp"
+
+using namespace torv;
+
+namespace {
+
+constexpr std::size_t kMiB = std::size_t{1} << 20;
+
+struct GrowthCase {
+  const char* name;
+  std::size_t capacity, needed, limit, hint, expected;
+};
+
+}  // namespace
+
+TEST(Growth, DoublesToTheBoundAndTakesAHintOnlyToCapAStep) {
+  const std::vector<GrowthCase> cases = {
+      {"room enough: unchanged", 100, 100, 1000, 0, 100},
+      {"doubles", 1 * kMiB, 1 * kMiB + 1, 256 * kMiB, 0, 2 * kMiB},
+      {"small buffers start at 64 bytes", 15, 16, 256 * kMiB, 0, 64},
+      {"a first piece of a power of two is taken whole", 0, 16384, 256 * kMiB, 0, 16384},
+      {"another size rounds up to a power of two", 1000, 1001, 256 * kMiB, 0, 1024},
+      {"half the bound doubles to the bound", 128 * kMiB, 128 * kMiB + 1, 256 * kMiB, 0, 256 * kMiB},
+      {"past half the bound: the bound, never double", 240 * kMiB, 240 * kMiB + 1, 256 * kMiB, 0, 256 * kMiB},
+      {"a step past half the bound takes the bound", 128 * kMiB, 128 * kMiB + 1, 300 * kMiB, 0, 300 * kMiB},
+      {"the byte past a full bound is not doubled for", 256 * kMiB, 256 * kMiB + 1, 256 * kMiB, 0, 256 * kMiB + 1},
+      {"a hint within the doubling caps the step", 64 * kMiB, 64 * kMiB + 1, 256 * kMiB, 100 * kMiB, 100 * kMiB},
+      {"a larger hint grows no further than doubling", 1 * kMiB, 1 * kMiB + 1, 256 * kMiB, 200 * kMiB, 2 * kMiB},
+      {"a hint past the bound", 200 * kMiB, 200 * kMiB + 1, 256 * kMiB, 300 * kMiB, 256 * kMiB},
+      {"a hint below what came is ignored", 1 * kMiB, 1 * kMiB + 1, 256 * kMiB, 100, 2 * kMiB},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(grown_capacity(c.capacity, c.needed, c.limit, c.hint), c.expected) << c.name;
+  }
+}
+
+// std::string's own reserve would make 128 of 64 + 1; a bound of 100 must hold.
+TEST(Growth, ReserveGrownTakesTheExactRoomAndKeepsTheBytes) {
+  std::string buffer(64, 'a');
+  ASSERT_EQ(buffer.capacity(), 64u);
+  reserve_grown(buffer, buffer.size() + 1, 100);
+  EXPECT_EQ(buffer.capacity(), 100u);
+  EXPECT_EQ(buffer, std::string(64, 'a'));
+
+  reserve_grown(buffer, 80, 100);  // room enough: nothing moves
+  EXPECT_EQ(buffer.capacity(), 100u);
+}
