@@ -39,6 +39,17 @@ std::size_t grown_capacity(std::size_t capacity, std::size_t needed, std::size_t
 void reserve_grown(std::string& buffer, std::size_t needed, std::size_t limit, std::size_t hint) {
   std::size_t room = grown_capacity(buffer.capacity(), needed, limit, hint);
   if (room == buffer.capacity()) return;
+  // A whole announced size that can be had is taken at once: the bytes are
+  // then never copied as they come, and pages never written are never
+  // touched. When it cannot be had (an address-space limit, a false size),
+  // the buffer grows with the bytes instead.
+  if (hint >= needed && hint <= limit && hint > room) {
+    try {
+      move_into_room(buffer, hint);
+      return;
+    } catch (const std::bad_alloc&) {
+    }
+  }
   for (;;) {
     try {
       move_into_room(buffer, room);

@@ -21,10 +21,11 @@ inline constexpr std::size_t kHugePageWorthyBytes = std::size_t{1} << 20;
 // it is at least `needed`; it never makes the buffer larger than that rule.
 std::size_t grown_capacity(std::size_t capacity, std::size_t needed, std::size_t limit, std::size_t hint = 0);
 
-// Makes room in `buffer` for `needed` bytes, to the capacity grown_capacity
-// gives, advised for huge pages. When that room cannot be had, smaller steps
-// down to `needed` itself are tried: the room ahead of the bytes that came is
-// a guess, and failing to get it must not fail them.
+// Makes room in `buffer` for `needed` bytes, advised for huge pages: the
+// whole `hint` at once when it holds them and can be had, else the capacity
+// grown_capacity gives. When that room cannot be had, smaller steps down to
+// `needed` itself are tried: the room ahead of the bytes that came is a
+// guess, and failing to get it must not fail them.
 // Throws std::bad_alloc only when `needed` bytes cannot be held.
 void reserve_grown(std::string& buffer, std::size_t needed, std::size_t limit, std::size_t hint = 0);
 

@@ -386,8 +386,8 @@ struct Transfer {
 
 // The body's announced length, as a hint for how far it grows: none when a
 // transfer encoding frames the body, since HTTP then ignores Content-Length.
-// The hint only caps a growth step, so a false one never reserves more than
-// about twice the bytes that came.
+// A hint that cannot be had whole only caps a growth step, so a false one
+// never fails the bytes that came.
 std::size_t body_length_hint(const Transfer& transfer) {
   if (transfer.transfer_encoded || !transfer.announced_length) return 0;
   return *transfer.announced_length;

@@ -51,3 +51,16 @@ TEST(Growth, ReserveGrownTakesTheExactRoomAndKeepsTheBytes) {
   reserve_grown(buffer, 80, 100);  // room enough: nothing moves
   EXPECT_EQ(buffer.capacity(), 100u);
 }
+
+// An announced size is taken whole when it can be had; past the bound it is
+// only a cap. (One that cannot be allocated falls back to growing: the
+// address-space rows of the end-to-end tests show it.)
+TEST(Growth, ReserveGrownTakesAWholeHintThatCanBeHad) {
+  std::string announced;
+  reserve_grown(announced, 20, 256 * kMiB, 100 * kMiB);
+  EXPECT_EQ(announced.capacity(), 100 * kMiB);
+
+  std::string past_bound;
+  reserve_grown(past_bound, 20, 1000, 5000);
+  EXPECT_EQ(past_bound.capacity(), 64u);
+}
