@@ -12,7 +12,7 @@ import tempfile
 import time
 import unittest
 
-from harness import TORV_BIN, FakeService, run_torv
+from harness import HANG_GUARD, TORV_BIN, FakeService, run_torv
 
 DEVICE_FLOW = ("Device flow is not supported for this client. Browser login is not yet wired in the Brisk CLI. "
                "Use `torv auth login --access-token <token>` or set TORV_TOKEN for non-interactive commands.")
@@ -268,7 +268,7 @@ class AuthTest(unittest.TestCase):
                     done = subprocess.run(
                         [TORV_BIN, "--output", "human", "auth", *args],
                         env={"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home, "LANG": "C.UTF-8"},
-                        capture_output=True, stdin=subprocess.DEVNULL, timeout=60,
+                        capture_output=True, stdin=subprocess.DEVNULL, timeout=HANG_GUARD,
                         preexec_fn=(lambda: (os.setgid(65534), os.setuid(65534))) if as_root else None)
                     self.assertEqual((done.returncode, done.stdout), (2, b""), done)
                     self.assertTrue(done.stderr.decode().startswith(
@@ -331,7 +331,7 @@ class ConfigWriteSafetyTest(unittest.TestCase):
         runs = [subprocess.Popen([TORV_BIN, "--profile", f"p{i}", "auth", "login", "--access-token", f"T{i}"],
                                  env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                  stderr=subprocess.PIPE) for i in range(40)]
-        failures = [(run.wait(timeout=120), run.stderr.read()) for run in runs]
+        failures = [(run.wait(timeout=HANG_GUARD), run.stderr.read()) for run in runs]
         for run in runs:
             run.stderr.close()
         self.assertEqual([f for f in failures if f[0] != 0], [])
@@ -360,7 +360,7 @@ class ConfigWriteSafetyTest(unittest.TestCase):
             holder.kill()
             holder.wait()
             holder.stdout.close()
-        self.assertEqual(login.wait(timeout=60), 0)
+        self.assertEqual(login.wait(timeout=HANG_GUARD), 0)
         self.assertIn(SECRET, read_config(home))
 
 
