@@ -6,10 +6,11 @@ configuration file unchanged unless the row is a successful write, and
 neither the token in use, nor the stored one, nor a proxy password on
 standard output, standard error or in the error object. A row that ends at
 the client's request time-out runs no longer than that time-out (30 s) and a
-margin: the client's own bound. No other row's time is checked, for none is
-bounded by the client: each is only stopped if it hangs (HANG_GUARD). The
-rows run side by side, so the slow ones (time-outs) cost the whole table
-about one time-out.
+margin: the client's own bound. No other row's time is checked: how long it
+takes (a local read, a large reply, a busy machine) is no bound of the
+client's, so it is only stopped if it hangs (HANG_GUARD). The rows run side
+by side, so the slow ones (time-outs) cost the whole table about one
+time-out.
 
 Rows that need a service command use `torv tasks list`; the rows of a failed
 write use `torv auth login`.
