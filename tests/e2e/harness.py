@@ -44,9 +44,13 @@ VERSION = _project_version()
 # sanitizer runtime of an instrumented build, never the client.
 SANITIZER_VARIABLES = ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS")
 
-# How long requests() waits for the service to log what it has answered:
-# far above what that takes even on a loaded machine; reaching it is a fault.
-LOG_WAIT = 120
+# How long a run of the binary, the service's start-up or any other wait may
+# take before the test calls it hung. It is a guard against hangs, not a
+# verdict on speed: minutes, far above what the slowest of them takes on a
+# sanitizer build of a loaded machine, and below the CTest time-out of every
+# end-to-end test (tests/CMakeLists.txt), so that a hang is named by the
+# test. Only checks of the client's own request time-out use a tighter bound.
+HANG_GUARD = 300
 
 _temp_dirs: list[str] = []
 
@@ -81,7 +85,7 @@ class FakeService:
         self.process = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         stderr=self._stderr)
         try:
-            startup = json.loads(self._startup_line(timeout=30))
+            startup = json.loads(self._startup_line(timeout=HANG_GUARD))
         except BaseException:
             self.__exit__(None, None, None)
             raise
@@ -135,7 +139,7 @@ class FakeService:
             self._wait_for_log()
             open(self.log_path, "w").close()
 
-    def _wait_for_log(self, limit: float = LOG_WAIT) -> None:
+    def _wait_for_log(self, limit: float = HANG_GUARD) -> None:
         """Waits until every request received so far is in the log. The
         service logs each request just after answering it; the wait is for
         work it does after the client has its answer, so no verdict rests on
@@ -188,7 +192,7 @@ def torv_env(service: FakeService, token="tok", velt="velt-1") -> dict:
 
 
 def run_torv(args, *, env=None, config=None, config_text=None, stdin=None, tty=False,
-             home=None, timeout=60) -> Run:
+             home=None, timeout=HANG_GUARD) -> Run:
     """Runs the binary with a clean environment and a fresh HOME.
 
     args may hold str or bytes (bytes for arguments that are not UTF-8).

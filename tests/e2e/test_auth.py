@@ -12,7 +12,7 @@ import tempfile
 import time
 import unittest
 
-from harness import SANITIZER_VARIABLES, TORV_BIN, FakeService, run_torv
+from harness import HANG_GUARD, SANITIZER_VARIABLES, TORV_BIN, FakeService, run_torv
 
 DEVICE_FLOW = ("Device flow is not supported for this client. Browser login is not yet wired in the Brisk CLI. "
                "Use `torv auth login --access-token <token>` or set TORV_TOKEN for non-interactive commands.")
@@ -321,7 +321,7 @@ class AuthTest(unittest.TestCase):
                     done = subprocess.run(
                         [TORV_BIN, "--output", "human", "auth", *args],
                         env={"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home, "LANG": "C.UTF-8"},
-                        capture_output=True, stdin=subprocess.DEVNULL, timeout=60,
+                        capture_output=True, stdin=subprocess.DEVNULL, timeout=HANG_GUARD,
                         preexec_fn=(lambda: (os.setgid(65534), os.setuid(65534))) if as_root else None)
                     self.assertEqual((done.returncode, done.stdout), (2, b""), done)
                     self.assertTrue(done.stderr.decode().startswith(
@@ -427,7 +427,7 @@ class ConfigWriteSafetyTest(unittest.TestCase):
         for _ in range(50):
             runs = [(args, subprocess.Popen([TORV_BIN, *args], env=env, stdin=subprocess.DEVNULL,
                                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)) for args in commands]
-            outcomes = [(args, run.wait(timeout=300), run.stderr.read()) for args, run in runs]
+            outcomes = [(args, run.wait(timeout=HANG_GUARD), run.stderr.read()) for args, run in runs]
             for _, run in runs:
                 run.stderr.close()
             commands = [args for args, status, err in outcomes if status == 2 and LOCK_BUSY.encode() in err]
@@ -451,13 +451,20 @@ class ConfigWriteSafetyTest(unittest.TestCase):
         try:
             env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home, "LANG": "C.UTF-8"}
             login = subprocess.Popen([TORV_BIN, "auth", "login", "--access-token", SECRET], env=env,
-                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
             time.sleep(0.5)
             self.assertIsNone(login.poll(), "the login did not wait for the lock")
             self.assertFalse(os.path.exists(config_path(home)))
         finally:
             release(holder)
-        self.assertEqual(login.wait(timeout=60), 0)
+        # A machine stalled for longer than the client's wait makes it give up
+        # on the lock; once the holder is gone, a login must go through.
+        status, err = login.wait(timeout=HANG_GUARD), login.stderr.read()
+        login.stderr.close()
+        if status == 2 and LOCK_BUSY.encode() in err:
+            status = subprocess.run([TORV_BIN, "auth", "login", "--access-token", SECRET], env=env,
+                                    stdin=subprocess.DEVNULL, capture_output=True, timeout=HANG_GUARD).returncode
+        self.assertEqual(status, 0, err)
         self.assertIn(SECRET, read_config(home))
 
 

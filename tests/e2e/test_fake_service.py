@@ -10,11 +10,15 @@ import ssl
 import time
 import unittest
 
-from harness import FakeService
+from harness import HANG_GUARD, FakeService
 
 # How long a socket read waits before the test calls the service hung: only
 # a fault reaches it, however busy the machine.
-WAIT = 30
+WAIT = HANG_GUARD
+# How long a read waits on a stalled answer to see that nothing comes: the
+# wait only ends early when the service sends what it must not, so a busy
+# machine cannot fail it.
+STALL_PROBE = 0.5
 
 
 def raw_exchange(service, data: bytes, *, timeout=WAIT, context=None) -> bytes:
@@ -257,12 +261,14 @@ class ScriptTest(unittest.TestCase):
             {"path": "/close", "fault": "close", "body": "never sent"},
         ])
         with self.assertRaises(socket.timeout):
-            self.request("GET", "/stall", timeout=0.5)
-        connection = http.client.HTTPConnection("127.0.0.1", self.service.port, timeout=0.5)
+            self.request("GET", "/stall", timeout=STALL_PROBE)
+        connection = http.client.HTTPConnection("127.0.0.1", self.service.port, timeout=WAIT)
         connection.request("GET", "/stall_body")
+        sock = connection.sock  # the response reads from it; the connection lets go of it
         response = connection.getresponse()
         self.assertEqual((response.status, response.getheader("Content-Length")), (200, "10"))
         self.assertEqual(response.read(5), b"01234")
+        sock.settimeout(STALL_PROBE)  # what was sent has come; the rest never does
         with self.assertRaises(socket.timeout):
             response.read(1)
         connection.close()

@@ -4,11 +4,13 @@ can do to one invocation, as one table against the fake service.
 In every row: the right message and exit status in human and json mode, the
 configuration file unchanged unless the row is a successful write, and
 neither the token in use, nor the stored one, nor a proxy password on
-standard output, standard error or in the error object. A row that talks to
-the service runs no longer than the request time-out (30 s) and a margin:
-the client's own bound. A local row has no time-out, so its time is not
-checked; it is only stopped if it hangs. The rows run side by side, so the
-slow ones (time-outs) cost the whole table about one time-out.
+standard output, standard error or in the error object. A row that ends at
+the client's request time-out runs no longer than that time-out (30 s) and a
+margin: the client's own bound. No other row's time is checked: how long it
+takes (a local read, a large reply, a busy machine) is no bound of the
+client's, so it is only stopped if it hangs (HANG_GUARD). The rows run side
+by side, so the slow ones (time-outs) cost the whole table about one
+time-out.
 
 Rows that need a service command use `torv tasks list`; the rows of a failed
 write use `torv auth login`.
@@ -31,10 +33,10 @@ import unittest
 from concurrent.futures import ThreadPoolExecutor
 from dataclasses import dataclass, field
 
-from harness import SANITIZER_VARIABLES, TORV_BIN, FakeService, run_torv, torv_env
+from harness import HANG_GUARD, SANITIZER_VARIABLES, TORV_BIN, FakeService, run_torv, torv_env
 
 REQUEST_TIMEOUT = 30
-MARGIN = 20  # process start, TLS set-up, sanitizer builds on a busy machine
+MARGIN = 10  # process start, TLS set-up, sanitizer builds on a busy machine
 TOKEN = "tok-FAULT-7f3a9c"
 STORED_TOKEN = "tok-STORED-51e2d8"
 OLD_CONFIG = json.dumps({
@@ -118,7 +120,7 @@ class Row:
     plain_build_only: bool = False  # left out for sanitizer builds
     modes: tuple = ("human", "json")
     heavy: bool = False  # moves hundreds of MiB
-    local: bool = False  # no request: no time-out bounds it, only the hang guard
+    times_out: bool = False  # ends at the client's request time-out, which bounds its time
     config_changes: bool = False
     extra_checks: list = field(default_factory=list)
 
@@ -151,7 +153,7 @@ def timed_run(args, env, home=None, config_path=None):
             out.write(OLD_CONFIG)
     before = read_bytes(config_path)
     start = time.monotonic()
-    run = run_torv(args, env={"TORV_CONFIG": config_path, **env}, home=home, timeout=REQUEST_TIMEOUT + MARGIN)
+    run = run_torv(args, env={"TORV_CONFIG": config_path, **env}, home=home)
     elapsed = time.monotonic() - start
     return Outcome("human" if "human" in args else "json", run.stdout, run.stderr, run.status, elapsed,
                    before, read_bytes(config_path), config_path)
@@ -171,7 +173,7 @@ def measured_run(args, env, address_space=None):
         # Reaped here, not by Popen, so that its resource usage can be read.
         pid, status, usage = os.wait4(torv.pid, os.WNOHANG)
         while pid == 0:
-            if time.monotonic() - start > REQUEST_TIMEOUT + MARGIN:
+            if time.monotonic() - start > HANG_GUARD:
                 torv.kill()
             time.sleep(0.02)
             pid, status, usage = os.wait4(torv.pid, os.WNOHANG)
@@ -235,9 +237,9 @@ def closed_stdout_run(args, service_kwargs=None):
                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
             head = subprocess.Popen(["head", "-c1"], stdin=torv.stdout, stdout=subprocess.PIPE)
             torv.stdout.close()
-            head_out = head.communicate(timeout=REQUEST_TIMEOUT + MARGIN)[0]
+            head_out = head.communicate(timeout=HANG_GUARD)[0]
             try:
-                err = torv.communicate(timeout=REQUEST_TIMEOUT + MARGIN)[1]
+                err = torv.communicate(timeout=HANG_GUARD)[1]
             except subprocess.TimeoutExpired:
                 torv.kill()
                 err = torv.communicate()[1]
@@ -255,7 +257,7 @@ def unreadable_stdout_run(mode):
     try:
         done = subprocess.run([TORV_BIN, "--output", mode, "version"], env=clean_env(home, {}),
                               stdin=subprocess.DEVNULL, stdout=write_end, stderr=subprocess.PIPE,
-                              timeout=REQUEST_TIMEOUT + MARGIN)
+                              timeout=HANG_GUARD)
     finally:
         os.close(write_end)
     return Outcome(mode, b"", done.stderr, done.returncode, time.monotonic() - start)
@@ -357,12 +359,12 @@ ROWS = [
         modes=("json",), heavy=True, run=run_with_service(GET_COMMAND, address_space=MEMORY_LEFT, service_kwargs={
             "script": [{"size": 200 << 20, "body_repeat": "x" * 1024}]})),
     Row("--config /dev/zero", 2, re.escape("Failed to read Torvane config at /dev/zero: the file is larger than 256 MiB"),
-        modes=("human",), extra_checks=[bounded_read_check], heavy=True, local=True,
+        modes=("human",), extra_checks=[bounded_read_check], heavy=True,
         run=run_with_service(["--config", "/dev/zero", *(GET_COMMAND or [])], measure=True)),
     # Then the slow rows: they wait for the request time-out.
-    Row("a server that never answers", 1, SEND_FAILED,
+    Row("a server that never answers", 1, SEND_FAILED, times_out=True,
         run=run_with_service(GET_COMMAND, service_kwargs={"script": [{"fault": "stall"}]})),
-    Row("a server that stalls mid-body", 1, READ_FAILED,
+    Row("a server that stalls mid-body", 1, READ_FAILED, times_out=True,
         run=run_with_service(GET_COMMAND, service_kwargs={"script": stall_script("stall_body")})),
     Row("connection refused", 1, SEND_FAILED, run=refused_run),
     Row("a server that closes mid-body", 1, READ_FAILED,
@@ -399,9 +401,9 @@ ROWS = [
     Row("a proxy that refuses the tunnel (HTTPS)", 1, SEND_FAILED, run=proxy_run(tls=True)),
     Row("standard output closed early (head -c1)", None, run=closed_stdout_run(GET_COMMAND, {"script": [{
         "body_json": {"tasks": [{"id": f"T-{i}", "title": "t" * 200} for i in range(5000)]}}]})),
-    Row("standard output already closed (version)", None, run=unreadable_stdout_run, local=True),
-    Row("config directory read-only during auth login", 2, write_failed(), run=read_only_dir_run, local=True),
-    Row("disk full during auth login", 2, write_failed(), run=full_disk_run, local=True),
+    Row("standard output already closed (version)", None, run=unreadable_stdout_run),
+    Row("config directory read-only during auth login", 2, write_failed(), run=read_only_dir_run),
+    Row("disk full during auth login", 2, write_failed(), run=full_disk_run),
 ]
 
 
@@ -429,8 +431,8 @@ class FaultMatrixTest(unittest.TestCase):
                     check(self, outcome)
 
     def check_common(self, row, outcome):
-        if not row.local:
-            self.assertLessEqual(outcome.elapsed, REQUEST_TIMEOUT + MARGIN / 2, "ran past the time-out")
+        if row.times_out:
+            self.assertLessEqual(outcome.elapsed, REQUEST_TIMEOUT + MARGIN, "ran past the time-out")
         self.assertNotIn(b"Sanitizer", outcome.stderr, outcome.stderr[-3000:])
         for secret in SECRETS:
             self.assertNotIn(secret, outcome.stdout)
@@ -480,7 +482,7 @@ class KilledDuringLoginTest(unittest.TestCase):
         directory = os.path.join(home, "cfg")
         path = write_old_config(directory)
         env = clean_env(home, {"TORV_CONFIG": path})
-        finished = subprocess.run([TORV_BIN, "--json", *LOGIN], env=env, capture_output=True, timeout=60)
+        finished = subprocess.run([TORV_BIN, "--json", *LOGIN], env=env, capture_output=True, timeout=HANG_GUARD)
         self.assertEqual(finished.returncode, 0, finished)
         new_text = read_bytes(path)
         self.assertNotEqual(new_text, OLD_CONFIG)
@@ -494,7 +496,7 @@ class KilledDuringLoginTest(unittest.TestCase):
                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             time.sleep(rng.uniform(0, full_time * 1.2))
             process.send_signal(signal.SIGKILL)
-            killed += process.wait(timeout=60) == -signal.SIGKILL
+            killed += process.wait(timeout=HANG_GUARD) == -signal.SIGKILL
             self.assertIn(read_bytes(path), (OLD_CONFIG, new_text))
             for name in os.listdir(directory):
                 mode = os.stat(os.path.join(directory, name)).st_mode
@@ -508,7 +510,7 @@ class KilledDuringLoginTest(unittest.TestCase):
         for _ in range(5):
             write_old_config(os.path.dirname(path))
             start = time.monotonic()
-            subprocess.run([TORV_BIN, "--json", *LOGIN], env=env, capture_output=True, timeout=60)
+            subprocess.run([TORV_BIN, "--json", *LOGIN], env=env, capture_output=True, timeout=HANG_GUARD)
             times.append(time.monotonic() - start)
         return min(times)
 

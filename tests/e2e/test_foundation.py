@@ -11,7 +11,7 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import TORV_BIN, VERSION, run_torv
+from harness import HANG_GUARD, TORV_BIN, VERSION, run_torv
 
 VERSION_HUMAN = f"torv {VERSION}\n".encode()
 VERSION_JSON = f'{{"binary":"torv","package":"torvkit","version":"{VERSION}"}}\n'.encode()
@@ -238,7 +238,8 @@ class FullDeviceTest(unittest.TestCase):
         for argv, stream, status in cases:
             with self.subTest(argv=argv, stream=stream), open("/dev/full", "wb") as full:
                 streams = {"stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL, stream: full}
-                done = subprocess.run([TORV_BIN, *argv], env=env, stdin=subprocess.DEVNULL, timeout=60, **streams)
+                done = subprocess.run([TORV_BIN, *argv], env=env, stdin=subprocess.DEVNULL, timeout=HANG_GUARD,
+                                      **streams)
                 self.assertEqual(done.returncode, status)
 
 

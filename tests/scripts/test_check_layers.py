@@ -7,6 +7,8 @@ import tempfile
 import unittest
 
 CHECK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "check_layers")
+# Only a hung checker reaches this, however busy the machine.
+HANG_GUARD = 300
 
 # A tree that passes: every folder, one include each way that is allowed.
 CLEAN = {
@@ -43,7 +45,7 @@ def check(tree: dict) -> subprocess.CompletedProcess:
             os.makedirs(os.path.dirname(path), exist_ok=True)
             with open(path, "w", encoding="utf-8") as out:
                 out.write(text)
-        return subprocess.run([sys.executable, CHECK, root], capture_output=True, text=True, timeout=60)
+        return subprocess.run([sys.executable, CHECK, root], capture_output=True, text=True, timeout=HANG_GUARD)
 
 
 class CheckLayersTest(unittest.TestCase):

@@ -35,6 +35,11 @@ extern char** environ;
 
 namespace torv::test {
 
+// How long a wait on the fake service (its start, its log) may last before
+// the test calls it hung: a guard against hangs, not a verdict on speed, far
+// beyond what it takes on a loaded machine and inside the CTest time-out.
+inline constexpr int kHangGuardMs = 300'000;
+
 // Sets or removes variables; the old values come back when it goes.
 class ScopedEnv {
  public:
@@ -192,12 +197,11 @@ class FakeService {
 
   // The service logs a request just after answering it and marks it in
   // pending/ until then; this waits for that work, which follows the client's
-  // answer, so no verdict rests on how long it takes. Two minutes is far
-  // beyond it on a loaded machine.
+  // answer, so no verdict rests on how long it takes.
   void wait_for_log() const {
     const auto pending = std::filesystem::path(log_).parent_path() / "pending";
     std::error_code ignored;
-    for (int waited_ms = 0; waited_ms < 120000; waited_ms += 10) {
+    for (int waited_ms = 0; waited_ms < kHangGuardMs; waited_ms += 10) {
       if (!std::filesystem::is_directory(pending, ignored) || std::filesystem::is_empty(pending, ignored)) return;
       ::usleep(10000);
     }
@@ -207,7 +211,7 @@ class FakeService {
     std::string line;
     char c = 0;
     pollfd watch{fd, POLLIN, 0};
-    while (::poll(&watch, 1, 30000) == 1 && ::read(fd, &c, 1) == 1 && c != '\n') line += c;
+    while (::poll(&watch, 1, kHangGuardMs) == 1 && ::read(fd, &c, 1) == 1 && c != '\n') line += c;
     return line;
   }
 
