@@ -21,13 +21,14 @@ constexpr OutputName kAssertion{"task_assertions.get", "Assertion"};
 
 // The bulk review document, from standard input or the --input file.
 Result<Json> read_bulk_review_document(const TaskAssertionBulkReviewArgs& a) {
-  const std::string source = a.stdin ? std::string("stdin") : lossy_utf8(expand_tilde(*a.input));
-  auto text = a.stdin ? read_input_stream(STDIN_FILENO) : read_input_file(expand_tilde(*a.input));
-  if (text && !is_valid_utf8(*text)) text = std::unexpected(std::string("stream did not contain valid UTF-8"));
-  if (!text) return std::unexpected(CliError::usage("Failed to read " + source + ": " + text.error()));
-  auto document = parse_json_document(*text);
-  if (!document) return std::unexpected(CliError::usage("Invalid JSON for bulk review: " + document.error()));
-  return std::move(*document);
+  const std::string path = a.stdin ? std::string() : expand_tilde(*a.input);
+  auto document = a.stdin ? read_json_document_from(STDIN_FILENO) : read_json_document(path);
+  if (document) return std::move(*document);
+  const DocumentError& error = document.error();
+  if (error.step == DocumentError::Step::Parse)
+    return std::unexpected(CliError::usage("Invalid JSON for bulk review: " + error.reason));
+  const std::string source = a.stdin ? std::string("stdin") : lossy_utf8(path);
+  return std::unexpected(CliError::usage("Failed to read " + source + ": " + error.reason));
 }
 
 // An array is the list of operations; an object must carry "operations"

@@ -489,9 +489,9 @@ Result<ConfigFile> ConfigFile::load(const std::string& path) {
   auto bytes = read_input_file_if_present(path);
   if (!bytes) return std::unexpected(read_error(path, bytes.error()));
   if (!*bytes) return ConfigFile{};
-  const std::string& text = **bytes;
-  if (!is_valid_utf8(text)) return std::unexpected(read_error(path, "the file is not valid UTF-8"));
-  auto document = parse_config_text(text);
+  auto text = utf8_text(std::move(**bytes));
+  if (!text) return std::unexpected(read_error(path, text.error()));
+  auto document = parse_config_text(*text);
   if (!document) return std::unexpected(invalid_error(path, document.error()));
   return config_from(*document);
 }
