@@ -74,26 +74,20 @@ Result<Output> list_task_assertions(const GlobalOptions& cli, const TaskAssertio
   return get_and_render(cli, {"task_assertions.list", "Assertions"}, "/api/cli/task-assertions", pairs);
 }
 
-Result<Output> post_review(const GlobalOptions& cli, std::string_view label, const std::string& id,
-                           std::string_view action, Json body, const AgentWriteArgs& agent) {
-  if (auto ok = insert_agent_write_fields(body, agent); !ok) return std::unexpected(ok.error());
-  return post_and_render(cli, {label, "Assertion"}, id_path(kAssertionPrefix, id, action), std::move(body));
-}
-
 Result<Output> confirm(const GlobalOptions& cli, const TaskAssertionConfirmArgs& a) {
   Json body = Json::object();
   if (auto overrides = task_assertion_overrides_payload(a.overrides, true))
     body["promotion_overrides"] = std::move(*overrides);
   insert_optional_string(body, "reason", a.reason);
   insert_optional_string(body, "note", a.note);
-  return post_review(cli, "task_assertions.confirm", a.id, "/confirm", std::move(body), a.agent);
+  return post_review(cli, "task_assertions.confirm", kAssertionPrefix, a.id, "/confirm", std::move(body), a.agent);
 }
 
 Result<Output> deny(const GlobalOptions& cli, const TaskAssertionDenyArgs& a) {
   Json body = Json::object();
   insert_optional_string(body, "reason", a.reason);
   insert_optional_string(body, "note", a.note);
-  return post_review(cli, "task_assertions.deny", a.id, "/deny", std::move(body), a.agent);
+  return post_review(cli, "task_assertions.deny", kAssertionPrefix, a.id, "/deny", std::move(body), a.agent);
 }
 
 Result<Output> merge(const GlobalOptions& cli, const TaskAssertionMergeArgs& a) {
@@ -103,7 +97,7 @@ Result<Output> merge(const GlobalOptions& cli, const TaskAssertionMergeArgs& a) 
     body["merge_overrides"] = std::move(*overrides);
   insert_optional_string(body, "reason", a.reason);
   insert_optional_string(body, "note", a.note);
-  return post_review(cli, "task_assertions.merge", a.id, "/merge", std::move(body), a.agent);
+  return post_review(cli, "task_assertions.merge", kAssertionPrefix, a.id, "/merge", std::move(body), a.agent);
 }
 
 Result<Output> delegate(const GlobalOptions& cli, const TaskAssertionDelegateArgs& a) {
@@ -114,7 +108,7 @@ Result<Output> delegate(const GlobalOptions& cli, const TaskAssertionDelegateArg
   insert_optional_string(body, "to_agent", a.to_agent);
   insert_optional_string(body, "to_user", a.to_user);
   insert_optional_string(body, "note", a.note);
-  return post_review(cli, "task_assertions.delegate", a.id, "/delegate", std::move(body), a.agent);
+  return post_review(cli, "task_assertions.delegate", kAssertionPrefix, a.id, "/delegate", std::move(body), a.agent);
 }
 
 Result<Output> attach_project(const GlobalOptions& cli, const TaskAssertionAttachProjectArgs& a) {
@@ -134,7 +128,8 @@ Result<Output> attach_project(const GlobalOptions& cli, const TaskAssertionAttac
     insert_optional_string(body, "project_id", a.project_id);
     insert_optional_string(body, "project_assertion_id", a.project_assertion_id);
   }
-  return post_review(cli, "task_assertions.attach_project", a.id, "/attach-project", std::move(body), a.agent);
+  return post_review(cli, "task_assertions.attach_project", kAssertionPrefix, a.id, "/attach-project", std::move(body),
+                     a.agent);
 }
 
 }  // namespace
