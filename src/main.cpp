@@ -31,11 +31,12 @@ void print_error_object(const torv::CliError& error, OutputMode mode) { error.wr
   const OutputMode mode = torv::output_mode_from_raw_args(raw_args, agent);
   if (error.is_display() || mode == OutputMode::Human) {
     // Help and version are the client's own text; a parse error quotes the
-    // arguments, whose bytes that are not UTF-8 are shown as U+FFFD (the
-    // parser's own styling stays). Output that could not be written is a
-    // failure, as for every command.
+    // arguments, and its terminal text shows their bytes that are not UTF-8
+    // as U+FFFD and their control characters as escapes (the parser's own
+    // styling stays). Output that could not be written is a failure, as for
+    // every command.
     const bool written = error.is_display() ? write_all(STDOUT_FILENO, error.text).has_value()
-                                            : write_all(STDERR_FILENO, torv::lossy_utf8(error.text)).has_value();
+                                            : write_all(STDERR_FILENO, error.terminal_text).has_value();
     const int status = error.exit_code();
     std::exit(!written && status == torv::exit_status::kSuccess ? torv::exit_status::kFailure : status);
   }

@@ -82,8 +82,6 @@ std::optional<std::string> suggestion(std::string_view given, const std::vector<
 
 // ---------------------------------------------------------------- values
 
-std::string quoted(std::string_view raw) { return "'" + lossy_utf8(raw) + "'"; }
-
 bool all_digits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -128,10 +126,20 @@ std::optional<double> parse_decimal(std::string_view s) {
 
 // ---------------------------------------------------------------- walker
 
+namespace {
+
+// How the text of an argument is placed into an error: as given (bytes that
+// are not UTF-8 as U+FFFD), or for a terminal, its control characters also
+// shown as escapes.
+enum class ArgumentText { AsGiven, ForTerminal };
+
+}  // namespace
+
 class Walker {
  public:
-  Walker(const CommandDecl& root, std::string_view version, std::span<const std::string> args)
-      : root_(root), version_(version), args_(args) {
+  Walker(const CommandDecl& root, std::string_view version, std::span<const std::string> args,
+         ArgumentText argument_text)
+      : root_(root), version_(version), args_(args), argument_text_(argument_text) {
     err_style_.on = colour_enabled_for(STDERR_FILENO);
     out_style_.on = colour_enabled_for(STDOUT_FILENO);
   }
@@ -148,8 +156,12 @@ class Walker {
 
   std::unexpected<ParseError> fail(ErrorKind kind, const std::string& message, const std::string& tip = {}) const;
   std::unexpected<ParseError> display(ErrorKind kind, std::string text) const {
-    return std::unexpected(ParseError{kind, std::move(text)});
+    return std::unexpected(ParseError{kind, text, text});
   }
+  std::string shown(std::string_view raw) const {
+    return argument_text_ == ArgumentText::ForTerminal ? escape_terminal_controls(raw) : lossy_utf8(raw);
+  }
+  std::string quoted(std::string_view raw) const { return "'" + shown(raw) + "'"; }
   std::vector<const CommandDecl*> chain() const;
 
   const ArgDecl* find_long(std::string_view name) const;
@@ -165,6 +177,7 @@ class Walker {
   const CommandDecl& root_;
   std::string_view version_;
   std::span<const std::string> args_;
+  ArgumentText argument_text_;
   std::vector<Level> levels_;
   bool after_double_dash_ = false;
   Style err_style_;
@@ -183,7 +196,7 @@ std::unexpected<ParseError> Walker::fail(ErrorKind kind, const std::string& mess
   if (!tip.empty()) text += "\n  " + err_style_.good("tip:") + " " + tip + "\n";
   text += "\n" + err_style_.heading("Usage:") + " " + err_style_.literal(usage_line(path)) + "\n";
   text += "\nFor more information, try '" + err_style_.literal("--help") + "'.\n";
-  return std::unexpected(ParseError{kind, std::move(text)});
+  return std::unexpected(ParseError{kind, text, text});
 }
 
 const ArgDecl* Walker::find_long(std::string_view name) const {
@@ -274,7 +287,7 @@ std::string Walker::unknown_argument_tip(std::string_view word) const {
     if (auto near = suggestion(word.substr(0, eq), names)) return "a similar argument exists: '" + *near + "'";
   const bool takes_positional = std::any_of(levels_.back().cmd->args.begin(), levels_.back().cmd->args.end(),
                                             [](const ArgDecl& a) { return a.positional; });
-  if (takes_positional) return "to pass " + quoted(word) + " as a value, use '-- " + lossy_utf8(word) + "'";
+  if (takes_positional) return "to pass " + quoted(word) + " as a value, use '-- " + shown(word) + "'";
   return {};
 }
 
@@ -300,8 +313,8 @@ std::optional<ParseError> Walker::take_option(const ArgDecl& arg, std::optional<
   if (i + 1 >= args_.size() || (args_[i + 1].size() > 1 && args_[i + 1][0] == '-')) {
     std::string tip;
     if (i + 1 < args_.size())
-      tip = "to pass " + quoted(args_[i + 1]) + " as a value, use '--" + long_name_of(arg) + "=" +
-            lossy_utf8(args_[i + 1]) + "'";
+      tip = "to pass " + quoted(args_[i + 1]) + " as a value, use '--" + long_name_of(arg) + "=" + shown(args_[i + 1]) +
+            "'";
     return fail(ErrorKind::NoValue, "a value is required for '" + display_name(arg) + "' but none was supplied", tip)
         .error();
   }
@@ -467,12 +480,18 @@ std::expected<Matches, ParseError> Walker::run() {
 
 std::expected<Matches, ParseError> parse_command_line(const CommandDecl& root, std::string_view version,
                                                       std::span<const std::string> args) {
-  return Walker(root, version, args).run();
+  auto parsed = Walker(root, version, args, ArgumentText::AsGiven).run();
+  if (parsed || parsed.error().is_display()) return parsed;
+  // A walk depends only on the arguments and the environment: the failed one
+  // is repeated to render the same error for a terminal.
+  parsed.error().terminal_text = Walker(root, version, args, ArgumentText::ForTerminal).run().error().text;
+  return parsed;
 }
 
 ParseError reader_error(ErrorKind kind, std::string message) {
   Style style{colour_enabled_for(STDERR_FILENO)};
-  return ParseError{kind, style.error("error:") + " " + message + "\n"};
+  std::string text = style.error("error:") + " " + message + "\n";
+  return ParseError{kind, text, text};
 }
 
 }  // namespace torv::cli

@@ -100,7 +100,11 @@ enum class ErrorKind {
 
 struct ParseError {
   ErrorKind kind;
-  std::string text;  // what the parser prints (may hold colour sequences)
+  std::string text;  // the parser's text (may hold colour sequences), arguments quoted as given
+  // The same text for a terminal: the control characters of the quoted
+  // arguments shown as escapes (escape_terminal_controls), the parser's own
+  // colour sequences kept.
+  std::string terminal_text;
 
   bool is_display() const { return kind == ErrorKind::DisplayHelp || kind == ErrorKind::DisplayVersion; }
   int exit_code() const { return is_display() ? 0 : 2; }

@@ -25,12 +25,6 @@ Result<Output> list_assertions(const GlobalOptions& cli, const AssertionListArgs
   return get_and_render(cli, {"assertions.list", "Assertions"}, "/api/cli/assertions", pairs);
 }
 
-Result<Output> post_review(const GlobalOptions& cli, std::string_view label, const std::string& id,
-                           std::string_view action, Json body, const AgentWriteArgs& agent) {
-  if (auto ok = insert_agent_write_fields(body, agent); !ok) return std::unexpected(ok.error());
-  return post_and_render(cli, {label, "Assertion"}, id_path(kAssertionPrefix, id, action), std::move(body));
-}
-
 Result<Output> confirm_assertion(const GlobalOptions& cli, const AssertionConfirmArgs& a) {
   Json body = Json::object();
   insert_optional_string(body, "project_id", a.project_id);
@@ -39,13 +33,13 @@ Result<Output> confirm_assertion(const GlobalOptions& cli, const AssertionConfir
   insert_optional_string(body, "status", a.status);
   insert_optional_string(body, "visibility", a.visibility);
   insert_optional_string(body, "reason", a.reason);
-  return post_review(cli, "assertions.confirm", a.id, "/confirm", std::move(body), a.agent);
+  return post_review(cli, "assertions.confirm", kAssertionPrefix, a.id, "/confirm", std::move(body), a.agent);
 }
 
 Result<Output> deny_assertion(const GlobalOptions& cli, const AssertionDenyArgs& a) {
   Json body = Json::object();
   insert_optional_string(body, "reason", a.reason);
-  return post_review(cli, "assertions.deny", a.id, "/deny", std::move(body), a.agent);
+  return post_review(cli, "assertions.deny", kAssertionPrefix, a.id, "/deny", std::move(body), a.agent);
 }
 
 // `merge` and `attach` differ only in the last path segment; both answer
@@ -59,7 +53,7 @@ Result<Output> merge_assertion(const GlobalOptions& cli, const AssertionMergeArg
   insert_optional_string(body, "status", a.status);
   insert_optional_string(body, "visibility", a.visibility);
   insert_optional_string(body, "reason", a.reason);
-  return post_review(cli, "assertions.merge", a.id, action, std::move(body), a.agent);
+  return post_review(cli, "assertions.merge", kAssertionPrefix, a.id, action, std::move(body), a.agent);
 }
 
 Result<Output> delegate_assertion(const GlobalOptions& cli, const AssertionDelegateArgs& a) {
@@ -67,7 +61,7 @@ Result<Output> delegate_assertion(const GlobalOptions& cli, const AssertionDeleg
   insert_optional_string(body, "to_agent", a.to_agent);
   insert_optional_string(body, "to_user", a.to_user);
   insert_optional_string(body, "note", a.note);
-  return post_review(cli, "assertions.delegate", a.id, "/delegate", std::move(body), a.agent);
+  return post_review(cli, "assertions.delegate", kAssertionPrefix, a.id, "/delegate", std::move(body), a.agent);
 }
 
 }  // namespace

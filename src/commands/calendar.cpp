@@ -74,13 +74,14 @@ Json shape_upsert_payload(Json document) {
 }
 
 Result<Json> read_upsert_payload(const std::string& path) {
-  const std::string shown = lossy_utf8(path);
-  auto text = read_input_file(path);
-  if (!text) return std::unexpected(CliError::usage("Failed to read " + shown + ": " + text.error()));
-  if (!is_valid_utf8(*text))
-    return std::unexpected(CliError::usage("Failed to read " + shown + ": stream did not contain valid UTF-8"));
-  auto document = parse_json_document(*text);
-  if (!document) return std::unexpected(CliError::usage("Invalid JSON in " + shown + ": " + document.error()));
+  auto document = read_json_document(path);
+  if (!document) {
+    const DocumentError& error = document.error();
+    const std::string shown = lossy_utf8(path);
+    if (error.step == DocumentError::Step::Read)
+      return std::unexpected(CliError::usage("Failed to read " + shown + ": " + error.reason));
+    return std::unexpected(CliError::usage("Invalid JSON in " + shown + ": " + error.reason));
+  }
   return shape_upsert_payload(std::move(*document));
 }
 

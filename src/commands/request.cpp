@@ -84,6 +84,12 @@ Result<Output> patch_and_render(const GlobalOptions& cli, OutputName name, std::
                        }));
 }
 
+Result<Output> post_review(const GlobalOptions& cli, std::string_view label, std::string_view prefix,
+                           std::string_view id, std::string_view action, Json body, const AgentWriteArgs& agent) {
+  if (auto ok = insert_agent_write_fields(body, agent); !ok) return std::unexpected(ok.error());
+  return post_and_render(cli, {label, "Assertion"}, id_path(prefix, id, action), std::move(body));
+}
+
 Result<Output> get_status_and_render(const GlobalOptions& cli, std::string_view label, StatusKind kind,
                                      std::string_view primary_path, std::string_view fallback_path) {
   auto reply = fetch_status(cli, primary_path, fallback_path);

@@ -20,6 +20,7 @@
 namespace torv {
 
 struct GlobalOptions;
+struct AgentWriteArgs;
 
 // The operation label and human title that name a command's output.
 struct OutputName {
@@ -59,6 +60,13 @@ Result<Output> get_and_render(const GlobalOptions& cli, OutputName name, std::st
                               const QueryPairs& pairs);
 Result<Output> post_and_render(const GlobalOptions& cli, OutputName name, std::string_view path, Json body);
 Result<Output> patch_and_render(const GlobalOptions& cli, OutputName name, std::string_view path, Json body);
+
+// A review of one assertion (`assertions` and `task-assertions`): the write
+// context inserted into `body` (a malformed --actor fails before anything is
+// sent), then posted to `prefix` + the encoded id + `action` and rendered
+// under `label` with the title "Assertion".
+Result<Output> post_review(const GlobalOptions& cli, std::string_view label, std::string_view prefix,
+                           std::string_view id, std::string_view action, Json body, const AgentWriteArgs& agent);
 
 // `jobs get` and `capture status`: a remote context without a velt id, a GET
 // of the primary path and, when the service answers it with 404 or 405, once

@@ -21,13 +21,14 @@ constexpr OutputName kAssertion{"task_assertions.get", "Assertion"};
 
 // The bulk review document, from standard input or the --input file.
 Result<Json> read_bulk_review_document(const TaskAssertionBulkReviewArgs& a) {
-  const std::string source = a.stdin ? std::string("stdin") : lossy_utf8(expand_tilde(*a.input));
-  auto text = a.stdin ? read_input_stream(STDIN_FILENO) : read_input_file(expand_tilde(*a.input));
-  if (text && !is_valid_utf8(*text)) text = std::unexpected(std::string("stream did not contain valid UTF-8"));
-  if (!text) return std::unexpected(CliError::usage("Failed to read " + source + ": " + text.error()));
-  auto document = parse_json_document(*text);
-  if (!document) return std::unexpected(CliError::usage("Invalid JSON for bulk review: " + document.error()));
-  return std::move(*document);
+  const std::string path = a.stdin ? std::string() : expand_tilde(*a.input);
+  auto document = a.stdin ? read_json_document_from(STDIN_FILENO) : read_json_document(path);
+  if (document) return std::move(*document);
+  const DocumentError& error = document.error();
+  if (error.step == DocumentError::Step::Parse)
+    return std::unexpected(CliError::usage("Invalid JSON for bulk review: " + error.reason));
+  const std::string source = a.stdin ? std::string("stdin") : lossy_utf8(path);
+  return std::unexpected(CliError::usage("Failed to read " + source + ": " + error.reason));
 }
 
 // An array is the list of operations; an object must carry "operations"
@@ -73,26 +74,20 @@ Result<Output> list_task_assertions(const GlobalOptions& cli, const TaskAssertio
   return get_and_render(cli, {"task_assertions.list", "Assertions"}, "/api/cli/task-assertions", pairs);
 }
 
-Result<Output> post_review(const GlobalOptions& cli, std::string_view label, const std::string& id,
-                           std::string_view action, Json body, const AgentWriteArgs& agent) {
-  if (auto ok = insert_agent_write_fields(body, agent); !ok) return std::unexpected(ok.error());
-  return post_and_render(cli, {label, "Assertion"}, id_path(kAssertionPrefix, id, action), std::move(body));
-}
-
 Result<Output> confirm(const GlobalOptions& cli, const TaskAssertionConfirmArgs& a) {
   Json body = Json::object();
   if (auto overrides = task_assertion_overrides_payload(a.overrides, true))
     body["promotion_overrides"] = std::move(*overrides);
   insert_optional_string(body, "reason", a.reason);
   insert_optional_string(body, "note", a.note);
-  return post_review(cli, "task_assertions.confirm", a.id, "/confirm", std::move(body), a.agent);
+  return post_review(cli, "task_assertions.confirm", kAssertionPrefix, a.id, "/confirm", std::move(body), a.agent);
 }
 
 Result<Output> deny(const GlobalOptions& cli, const TaskAssertionDenyArgs& a) {
   Json body = Json::object();
   insert_optional_string(body, "reason", a.reason);
   insert_optional_string(body, "note", a.note);
-  return post_review(cli, "task_assertions.deny", a.id, "/deny", std::move(body), a.agent);
+  return post_review(cli, "task_assertions.deny", kAssertionPrefix, a.id, "/deny", std::move(body), a.agent);
 }
 
 Result<Output> merge(const GlobalOptions& cli, const TaskAssertionMergeArgs& a) {
@@ -102,7 +97,7 @@ Result<Output> merge(const GlobalOptions& cli, const TaskAssertionMergeArgs& a) 
     body["merge_overrides"] = std::move(*overrides);
   insert_optional_string(body, "reason", a.reason);
   insert_optional_string(body, "note", a.note);
-  return post_review(cli, "task_assertions.merge", a.id, "/merge", std::move(body), a.agent);
+  return post_review(cli, "task_assertions.merge", kAssertionPrefix, a.id, "/merge", std::move(body), a.agent);
 }
 
 Result<Output> delegate(const GlobalOptions& cli, const TaskAssertionDelegateArgs& a) {
@@ -113,7 +108,7 @@ Result<Output> delegate(const GlobalOptions& cli, const TaskAssertionDelegateArg
   insert_optional_string(body, "to_agent", a.to_agent);
   insert_optional_string(body, "to_user", a.to_user);
   insert_optional_string(body, "note", a.note);
-  return post_review(cli, "task_assertions.delegate", a.id, "/delegate", std::move(body), a.agent);
+  return post_review(cli, "task_assertions.delegate", kAssertionPrefix, a.id, "/delegate", std::move(body), a.agent);
 }
 
 Result<Output> attach_project(const GlobalOptions& cli, const TaskAssertionAttachProjectArgs& a) {
@@ -133,7 +128,8 @@ Result<Output> attach_project(const GlobalOptions& cli, const TaskAssertionAttac
     insert_optional_string(body, "project_id", a.project_id);
     insert_optional_string(body, "project_assertion_id", a.project_assertion_id);
   }
-  return post_review(cli, "task_assertions.attach_project", a.id, "/attach-project", std::move(body), a.agent);
+  return post_review(cli, "task_assertions.attach_project", kAssertionPrefix, a.id, "/attach-project", std::move(body),
+                     a.agent);
 }
 
 }  // namespace

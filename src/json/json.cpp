@@ -207,14 +207,9 @@ std::expected<Json, std::string> parse_json_document(std::string_view text) {
   try {
     [[maybe_unused]] const Json parsed = Json::parse(input.begin(), input.end());
   } catch (const Json::exception& error) {
-    std::string what = error.what();
-    if (const auto* parse_error = dynamic_cast<const Json::parse_error*>(&error))
-      what = input.with_original_position(std::move(what), parse_error->byte);
-    if (what.starts_with("[json.exception.")) {
-      if (const auto end = what.find("] "); end != std::string::npos) what.erase(0, end + 2);
-    }
-    if (const auto echo = what.find("; last read:"); echo != std::string::npos) what.erase(echo);
-    return std::unexpected(std::move(what));
+    // Only a parse error names a position; the others carry none to recount.
+    const auto* parse_error = dynamic_cast<const Json::parse_error*>(&error);
+    return std::unexpected(input.error_text(error.what(), parse_error != nullptr ? parse_error->byte : 0));
   }
   return std::unexpected(std::string("the text is not one JSON value"));
 }

@@ -7,13 +7,55 @@ namespace {
 
 bool is_json_white_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+// The token names that nlohmann's parser puts after "; expected ".
+constexpr std::string_view kTokenNames[] = {"<uninitialized>",
+                                            "true literal",
+                                            "false literal",
+                                            "null literal",
+                                            "string literal",
+                                            "number literal",
+                                            "'['",
+                                            "'{'",
+                                            "']'",
+                                            "'}'",
+                                            "':'",
+                                            "','",
+                                            "<parse error>",
+                                            "end of input",
+                                            "'[', '{', or a literal",
+                                            "unknown token"};
+
+// The text without the library's prefix and without the "last read" excerpt.
+// The excerpt may itself hold "; expected ", so only a known token name at
+// the very end is kept as what was expected.
+std::string without_prefix_and_excerpt(std::string text) {
+  if (text.starts_with("[json.exception.")) {
+    const auto close = text.find("] ");
+    if (close != std::string::npos) text.erase(0, close + 2);
+  }
+  const auto start = text.find("; last read: '");
+  if (start == std::string::npos) return text;
+  std::string expected;
+  for (const std::string_view name : kTokenNames) {
+    const std::string suffix = "'; expected " + std::string(name);
+    if (text.ends_with(suffix)) {
+      expected = suffix.substr(1);
+      break;
+    }
+  }
+  text.erase(start);
+  return text + expected;
+}
+
 }  // namespace
 
 const char& JsonInput::Iterator::operator*() const {
   input_->previous_ = input_->latest_;
   input_->latest_ = position_;
   ++input_->handed_;
-  return input_->text_[position_];
+  const char& c = input_->text_[position_];
+  if (c == '\0' && !in_string_) return kRefusedByte;
+  return c;
 }
 
 JsonInput::Iterator& JsonInput::Iterator::operator++() {
@@ -47,6 +89,10 @@ std::string JsonInput::with_original_position(std::string what, std::size_t pars
   else return what;
   what.replace(start, end - start, " at " + text_position(text_, original));
   return what;
+}
+
+std::string JsonInput::error_text(std::string what, std::size_t parser_chars) const {
+  return without_prefix_and_excerpt(with_original_position(std::move(what), parser_chars));
 }
 
 std::string text_position(std::string_view text, std::size_t consumed) {

@@ -5,6 +5,11 @@
 // included, so a padded document cost a multiple of its size; with the runs
 // cut it keeps no more than the document's tokens. The parser then counts
 // positions in the shortened text: this input maps them back.
+//
+// nlohmann's lexer takes a NUL byte outside a string for the end of input
+// and would ignore whatever follows it. Such a NUL is handed as a byte the
+// lexer refuses instead, so a document is exactly one JSON value with
+// nothing after it. (Inside a string the lexer refuses a NUL itself.)
 #include <cstddef>
 #include <iterator>
 #include <string>
@@ -55,7 +60,16 @@ class JsonInput {
   // chars_read_total, the end of input counting as one more).
   std::string with_original_position(std::string what, std::size_t parser_chars) const;
 
+  // The parser's message as the client shows it: recounted as above, without
+  // the library's "[json.exception...] " prefix and without the excerpt of
+  // what it last read, which would copy part of the text (a token perhaps)
+  // into the message.
+  std::string error_text(std::string what, std::size_t parser_chars) const;
+
  private:
+  // Handed in place of a NUL outside a string: a byte no JSON token starts with.
+  static constexpr char kRefusedByte = '\x01';
+
   std::string_view text_;
   std::size_t handed_ = 0;    // characters handed to the parser
   std::size_t latest_ = 0;    // offset of the last one handed

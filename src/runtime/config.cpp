@@ -121,47 +121,6 @@ bool accepts_string(Expect expect) {
 // Deeper nesting is refused; it also bounds the work of building the value.
 constexpr std::size_t kMaxNesting = kMaxJsonDepth;
 
-// The token names that nlohmann's parser puts after "; expected ".
-constexpr std::string_view kTokenNames[] = {"<uninitialized>",
-                                            "true literal",
-                                            "false literal",
-                                            "null literal",
-                                            "string literal",
-                                            "number literal",
-                                            "'['",
-                                            "'{'",
-                                            "']'",
-                                            "'}'",
-                                            "':'",
-                                            "','",
-                                            "<parse error>",
-                                            "end of input",
-                                            "'[', '{', or a literal",
-                                            "unknown token"};
-
-// The parser error text without the library's prefix and without the
-// "last read" excerpt, which would copy part of the file (a token perhaps)
-// into the message. The excerpt may itself hold "; expected ", so only a
-// known token name at the very end is kept as what was expected.
-std::string parser_error_text(std::string text) {
-  if (text.starts_with("[json.exception.")) {
-    const auto close = text.find("] ");
-    if (close != std::string::npos) text.erase(0, close + 2);
-  }
-  const auto start = text.find("; last read: '");
-  if (start == std::string::npos) return text;
-  std::string expected;
-  for (const std::string_view name : kTokenNames) {
-    const std::string suffix = "'; expected " + std::string(name);
-    if (text.ends_with(suffix)) {
-      expected = suffix.substr(1);
-      break;
-    }
-  }
-  text.erase(start);
-  return text + expected;
-}
-
 class ConfigReader {
  public:
   ConfigReader(std::string_view text, const JsonInput& input) : text_(text), input_(input) {}
@@ -241,7 +200,7 @@ class ConfigReader {
     return true;
   }
   bool parse_error(std::size_t position, const std::string&, const Json::exception& error) {
-    error_ = parser_error_text(input_.with_original_position(error.what(), position));
+    error_ = input_.error_text(error.what(), position);
     return false;
   }
 
@@ -432,9 +391,9 @@ Result<ConfigFile> ConfigFile::load(const std::string& path) {
   auto bytes = read_input_file_if_present(path);
   if (!bytes) return std::unexpected(read_error(path, bytes.error()));
   if (!*bytes) return ConfigFile{};
-  const std::string& text = **bytes;
-  if (!is_valid_utf8(text)) return std::unexpected(read_error(path, "the file is not valid UTF-8"));
-  auto document = parse_config_text(text);
+  auto text = utf8_text(std::move(**bytes));
+  if (!text) return std::unexpected(read_error(path, text.error()));
+  auto document = parse_config_text(*text);
   if (!document) return std::unexpected(invalid_error(path, document.error()));
   return config_from(*document);
 }

@@ -90,6 +90,15 @@ std::expected<void, std::string> read_rest(int fd, std::string& content, std::si
   }
 }
 
+// The text of a document read as `bytes`, parsed as exactly one JSON value.
+std::expected<Json, DocumentError> document_from(std::expected<std::string, std::string> bytes) {
+  auto text = bytes ? utf8_text(std::move(*bytes)) : std::move(bytes);
+  if (!text) return std::unexpected(DocumentError{DocumentError::Step::Read, std::move(text.error())});
+  auto document = parse_json_document(*text);
+  if (!document) return std::unexpected(DocumentError{DocumentError::Step::Parse, std::move(document.error())});
+  return std::move(*document);
+}
+
 // The whole content of the open `fd`. A regular file's size on record is
 // read in one allocation; what follows it (a file that grew, or one whose
 // size is not on record, as in /proc) counts as a source of unknown size.
@@ -138,5 +147,16 @@ std::expected<std::string, std::string> read_input_file(const std::string& path)
 }
 
 std::expected<std::string, std::string> read_input_stream(int fd) { return read_all(fd, "input"); }
+
+std::expected<std::string, std::string> utf8_text(std::string bytes) {
+  if (!is_valid_utf8(bytes)) return std::unexpected(std::string("stream did not contain valid UTF-8"));
+  return bytes;
+}
+
+std::expected<Json, DocumentError> read_json_document(const std::string& path) {
+  return document_from(read_input_file(path));
+}
+
+std::expected<Json, DocumentError> read_json_document_from(int fd) { return document_from(read_input_stream(fd)); }
 
 }  // namespace torv

@@ -222,6 +222,46 @@ class InvalidUtf8ArgumentTest(Case):
         self.assert_human_error(run_torv([b"--output=\xff", "version"], tty=True))
 
 
+class ArgumentControlsTest(Case):
+    """Control characters of the arguments that a parse error quotes: shown as
+    escapes in human mode, the parser's own colours kept; in the machine error
+    object they are the message's own characters, escaped as JSON."""
+
+    TITLE = "\x1b]0;x\x07"  # OSC: retitles the window, ended by BEL
+    # (arguments, the quoted text as shown in human mode)
+    CASES = [
+        (["tasks", "list", "--bogus" + TITLE], "'--bogus\\u001b]0;x\\u0007'"),
+        (["tasks", "list", "--limit", "\x1b[2J1"], "'\\u001b[2J1'"),
+        (["tasks", "lst\x1b[1m"], "'lst\\u001b[1m'"),
+        # The tip repeats the word: both copies are escaped.
+        (["tasks", "get", "-x" + TITLE], "use '-- -x\\u001b]0;x\\u0007'"),
+        (["tasks", "list", "--status", "--x\x07"], "use '--status=--x\\u0007'"),
+    ]
+
+    def test_human_mode_shows_them_as_escapes(self):
+        for args, shown in self.CASES:
+            for env in ({}, {"CLICOLOR_FORCE": "1"}):
+                with self.subTest(args=args, env=env):
+                    run = run_torv(["--output", "human", *args], env=env)  # stderr is a pipe
+                    self.assert_human_error(run)
+                    text = run.stderr.decode("utf-8")
+                    self.assertIn(shown, text)
+                    self.assertNotIn("\x07", text)
+                    self.assertEqual(ANSI.sub("", text).count("\x1b"), 0, text)
+                    if env:  # the parser's own styling is no escape
+                        self.assertIn("\x1b[1m\x1b[31merror:\x1b[0m", text)
+                    else:
+                        self.assertNotIn("\x1b", text)
+
+    def test_error_object_keeps_them_as_json_escapes(self):
+        run = run_torv(["--json", "tasks", "list", "--bogus" + self.TITLE])
+        self.assertEqual(run.status, 2, run)
+        self.assertEqual(run.stderr, b"", run)
+        self.assertIn(b"'--bogus\\u001b]0;x\\u0007'", run.stdout)
+        self.assertTrue(json.loads(run.stdout)["error"].startswith("error: unexpected argument '--bogus" +
+                                                                   self.TITLE + "' found"), run)
+
+
 class FullDeviceTest(unittest.TestCase):
     def test_help_and_parse_errors_that_cannot_be_written_fail(self):
         # (argv, the stream that is the full device, exit status)

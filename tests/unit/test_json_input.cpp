@@ -16,7 +16,12 @@ std::string reference_error(const std::string& text) {
   } catch (const Json::exception& error) {
     std::string what = error.what();
     what.erase(0, what.find("] ") + 2);
-    return what.substr(0, what.find("; last read:"));
+    // The excerpt of what was last read goes; what was expected after it stays.
+    if (const auto excerpt = what.find("; last read: '"); excerpt != std::string::npos) {
+      const auto expected = what.find("'; expected ", excerpt);
+      what.erase(excerpt, expected == std::string::npos ? std::string::npos : expected + 1 - excerpt);
+    }
+    return what;
   }
   return "";
 }
