@@ -1,4 +1,4 @@
-#include "runtime/growth.hpp"
+#include "json/growth.hpp"
 
 #include <sys/mman.h>
 #include <unistd.h>
