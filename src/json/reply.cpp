@@ -1,6 +1,7 @@
 #include "json/reply.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -49,17 +50,11 @@ constexpr std::uint32_t make_head(Tag tag, std::uint64_t field) { return tag | s
 constexpr Tag tag_of(std::uint32_t head) { return static_cast<Tag>(head & 0xF); }
 constexpr std::uint32_t field_of(std::uint32_t head) { return head >> 4; }
 
-// Words of a value's head and what follows it, but for containers' insides.
-constexpr std::uint32_t head_words(Tag tag) {
-  switch (tag) {
-    case kFloat: return 3;
-    case kRawString:
-    case kEscapedString:
-    case kArray:
-    case kObject: return 2;
-    default: return 1;
-  }
-}
+// Words of a value's head and what follows it, but for containers' insides;
+// by tag.
+constexpr std::array<std::uint32_t, 9> kHeadWords = {1, 1, 1, 1, 3, 2, 2, 2, 2};
+constexpr bool is_container(Tag tag) { return tag == kArray || tag == kObject; }
+constexpr bool is_string_tag(Tag tag) { return tag == kRawString || tag == kEscapedString; }
 
 constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -455,29 +450,31 @@ std::optional<Reply> Reply::parse(std::string body, std::size_t max_depth) {
 std::uint32_t ReplyValue::head() const { return reply_->words()[index_]; }
 
 std::uint32_t ReplyValue::next() const {
-  const std::uint32_t h = head();
-  const Tag tag = tag_of(h);
-  if (tag == kArray || tag == kObject) return end_index();
-  return index_ + head_words(tag);
+  const Tag tag = tag_of(head());
+  return is_container(tag) ? end_index() : index_ + kHeadWords[tag];
 }
 
 std::uint32_t ReplyValue::end_index() const { return reply_->words()[index_ + 1]; }
 
+std::string_view ReplyValue::string_span() const {
+  return {reply_->body_.data() + field_of(head()), reply_->words()[index_ + 1]};
+}
+
+std::string_view ReplyValue::number_span() const {
+  const char* text = reply_->body_.data() + field_of(head());
+  return {text, number_length(text, reply_->body_.data() + reply_->body_.size())};
+}
+
 std::string_view ReplyValue::span() const {
-  const std::uint32_t h = head();
-  const std::string_view body = reply_->body_;
-  switch (tag_of(h)) {
-    case kInteger:
-    case kFloat: return body.substr(field_of(h), number_length(body.data() + field_of(h), body.data() + body.size()));
-    case kRawString:
-    case kEscapedString: return body.substr(field_of(h), reply_->words()[index_ + 1]);
-    default: return {};
-  }
+  const Tag tag = tag_of(head());
+  if (is_string_tag(tag)) return string_span();
+  if (tag == kInteger || tag == kFloat) return number_span();
+  return {};
 }
 
 std::optional<std::string_view> ReplyValue::quoted_raw_string() const {
   if (tag_of(head()) != kRawString) return std::nullopt;
-  const std::string_view text = span();
+  const std::string_view text = string_span();
   return std::string_view(text.data() - 1, text.size() + 2);
 }
 
@@ -544,9 +541,8 @@ std::optional<ReplyValue> ReplyValue::find(std::string_view key) const {
   std::optional<ReplyValue> found;
   const std::uint32_t end = end_index();
   for (std::uint32_t i = index_ + 2; i < end;) {
-    const ReplyValue name(reply_, i);
     const ReplyValue member(reply_, i + 2);  // a key is a string: two words
-    if (name.text() == key) found = member;
+    if (ReplyValue(reply_, i).string_span() == key) found = member;
     i = member.next();
   }
   return found;
@@ -593,7 +589,7 @@ void ReplyWriter::ordered_members(ReplyValue object, std::vector<Member>& member
   members.reserve(object.raw_size());
   const std::uint32_t end = object.end_index();
   for (std::uint32_t i = object.index_ + 2; i < end;) {
-    members.push_back({ReplyValue(object.reply_, i).text(), i});
+    members.push_back({ReplyValue(object.reply_, i).string_span(), i});
     i = ReplyValue(object.reply_, i + 2).next();
   }
   order_members(members);
@@ -605,10 +601,14 @@ void ReplyWriter::value_node(const Reply& reply, std::uint32_t index, std::size_
     case kNull: out_.put("null"); return;
     case kFalse: out_.put("false"); return;
     case kTrue: out_.put("true"); return;
-    case kInteger: out_.put(integer_text(value.span())); return;
+    case kInteger: out_.put(integer_text(value.number_span())); return;
     case kFloat: out_.put(value.number_text()); return;
-    case kRawString: out_.put(*value.quoted_raw_string()); return;
-    case kEscapedString: escaped(value.span()); return;
+    case kRawString: {
+      const std::string_view text = value.string_span();
+      out_.put(std::string_view(text.data() - 1, text.size() + 2));
+      return;
+    }
+    case kEscapedString: escaped(value.string_span()); return;
     case kArray: array(reply, index, depth); return;
     default: object(reply, index, depth); return;
   }

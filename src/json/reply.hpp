@@ -81,6 +81,9 @@ class ReplyValue {
   std::uint32_t end_index() const;
   // The text of a number or a string in the body; empty for anything else.
   std::string_view span() const;
+  // The same, for a value known to be a string, or a number.
+  std::string_view string_span() const;
+  std::string_view number_span() const;
   // A string that held no escape, with its quotes, as the body has it.
   std::optional<std::string_view> quoted_raw_string() const;
 
