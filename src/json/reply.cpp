@@ -587,6 +587,7 @@ void ReplyWriter::ordered_members(ReplyValue object, std::vector<Member>& member
   // One step to the member count: growing by doubling would hold up to twice
   // the members, and both buffers while moving.
   members.reserve(object.raw_size());
+  advise_huge_pages(members.data(), members.capacity() * sizeof(Member));
   const std::uint32_t end = object.end_index();
   for (std::uint32_t i = object.index_ + 2; i < end;) {
     members.push_back({ReplyValue(object.reply_, i).string_span(), i});
