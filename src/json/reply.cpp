@@ -23,14 +23,14 @@ namespace {
 // The tape is a run of 32-bit words. A value starts with a head word: the tag
 // in bits 0-3 and a field in bits 4-31. What follows the head:
 //   null, false, true: nothing (field 0)
-//   integers: nothing; the field is the offset of the number's text, whose
-//             end is found again by reading it
-//   floats: the double's bits in two words; the field is the text's offset
-//   strings: the text's length; the field is the offset of the text
+//   one-digit integers: nothing; the field is the offset of the digit
+//   other integers, strings: the text's length; the field is its offset
+//   floats: the double's bits in two words; the field is the text's offset,
+//           whose end is found again by reading it
 //   arrays and objects: the index past the last word inside; the field is
 //             the number of elements (members)
 // So a value never takes more words than it has bytes of text, and a list of
-// small numbers costs twice its text, not four times.
+// one-digit numbers costs twice its text, not four times.
 enum Tag : std::uint32_t {
   kNull,
   kFalse,
@@ -41,6 +41,7 @@ enum Tag : std::uint32_t {
   kEscapedString,  // unescaped in place
   kArray,
   kObject,
+  kDigit,  // an integer of one digit
 };
 
 // Offsets are 28 bits: the transport caps bodies at 256 MiB.
@@ -52,11 +53,11 @@ constexpr std::uint32_t field_of(std::uint32_t head) { return head >> 4; }
 
 // Words of a value's head and what follows it, but for containers' insides;
 // by tag.
-constexpr std::array<std::uint32_t, 9> kHeadWords = {1, 1, 1, 1, 3, 2, 2, 2, 2};
+constexpr std::array<std::uint32_t, 10> kHeadWords = {1, 1, 1, 2, 3, 2, 2, 2, 2, 1};
 constexpr bool is_container(Tag tag) { return tag == kArray || tag == kObject; }
 constexpr bool is_string_tag(Tag tag) { return tag == kRawString || tag == kEscapedString; }
 
-constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
 // The length of the number text at `p`, already checked when parsing: a
 // number is followed by white space, a comma, a bracket or the end, none of
@@ -412,7 +413,8 @@ class ReplyParser {
     }
     const std::string_view text(start, static_cast<std::size_t>(p_ - start));
     if (integral && fits_64_bits(text)) {
-      push(make_head(kInteger, offset(start)));
+      if (text.size() == 1) push(make_head(kDigit, offset(start)));
+      else push(make_head(kInteger, offset(start)), static_cast<std::uint32_t>(text.size()));
       return true;
     }
     const double value = to_double(text);
@@ -461,14 +463,19 @@ std::string_view ReplyValue::string_span() const {
 }
 
 std::string_view ReplyValue::number_span() const {
-  const char* text = reply_->body_.data() + field_of(head());
-  return {text, number_length(text, reply_->body_.data() + reply_->body_.size())};
+  const std::uint32_t h = head();
+  const char* text = reply_->body_.data() + field_of(h);
+  switch (tag_of(h)) {
+    case kDigit: return {text, 1};
+    case kInteger: return {text, reply_->words()[index_ + 1]};
+    default: return {text, number_length(text, reply_->body_.data() + reply_->body_.size())};
+  }
 }
 
 std::string_view ReplyValue::span() const {
   const Tag tag = tag_of(head());
   if (is_string_tag(tag)) return string_span();
-  if (tag == kInteger || tag == kFloat) return number_span();
+  if (tag == kDigit || tag == kInteger || tag == kFloat) return number_span();
   return {};
 }
 
@@ -483,6 +490,7 @@ ReplyValue::Kind ReplyValue::kind() const {
     case kNull: return Kind::Null;
     case kFalse:
     case kTrue: return Kind::Bool;
+    case kDigit:
     case kInteger: return Kind::Integer;
     case kFloat: return Kind::Float;
     case kRawString:
@@ -497,7 +505,7 @@ bool ReplyValue::as_bool() const { return tag_of(head()) == kTrue; }
 std::string_view ReplyValue::text() const { return span(); }
 
 std::optional<std::uint64_t> ReplyValue::as_non_negative_integer() const {
-  if (tag_of(head()) != kInteger) return std::nullopt;
+  if (tag_of(head()) != kInteger && tag_of(head()) != kDigit) return std::nullopt;
   const std::string_view digits = integer_text(text());
   std::uint64_t value = 0;
   if (digits.front() == '-') return std::nullopt;
@@ -511,6 +519,7 @@ double ReplyValue::as_double() const {
       const std::uint32_t* words = reply_->words();
       return std::bit_cast<double>(words[index_ + 1] | std::uint64_t{words[index_ + 2]} << 32);
     }
+    case kDigit:
     case kInteger: {
       const std::string_view digits = text();
       if (digits.front() == '-') {
@@ -602,6 +611,7 @@ void ReplyWriter::value_node(const Reply& reply, std::uint32_t index, std::size_
     case kNull: out_.put("null"); return;
     case kFalse: out_.put("false"); return;
     case kTrue: out_.put("true"); return;
+    case kDigit: out_.put(value.number_span()); return;
     case kInteger: out_.put(integer_text(value.number_span())); return;
     case kFloat: out_.put(value.number_text()); return;
     case kRawString: {
