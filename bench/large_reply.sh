@@ -2,7 +2,7 @@
 # Cost of a large reply, side by side in one run:
 #   1. instructions (callgrind) of `torv tasks list` in json, ndjson and human
 #      mode on a generated reply of SMALL_MB megabytes, against `jq -cS .` on
-#      the same bytes, and their ratios (skipped when valgrind is missing);
+#      the same bytes, and their ratios;
 #   2. peak memory (/usr/bin/time) of the same commands on a reply of LARGE_MB
 #      megabytes, as a ratio to the reply's size.
 #
@@ -11,7 +11,10 @@
 # The reply is a list of task objects of 12 fields each, served over plain
 # HTTP on loopback by a small server in this script. Targets: torv at most
 # 0.15 x jq's instructions in json and ndjson mode, human mode no slower than
-# json mode; peak memory at most 3 x the reply's size in every mode.
+# json mode; peak memory at most 3 x the reply's size in every mode. Exits 1
+# when a target is missed (or a tool is missing), naming each miss.
+#
+# Needs jq, /usr/bin/time and valgrind, and a built torv (see README.md).
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -25,7 +28,7 @@ while [[ $# -gt 0 ]]; do
     -s) small_mb="$2"; shift 2 ;;
     -l) large_mb="$2"; shift 2 ;;
     -b) torv_bin="$2"; shift 2 ;;
-    -h|--help) sed -n '2,14p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,17p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "unknown argument: $1 (see --help)" >&2; exit 2 ;;
   esac
 done
@@ -33,6 +36,7 @@ done
 [[ -x "$torv_bin" ]] || { echo "no torv binary at $torv_bin (build first, or pass -b)" >&2; exit 1; }
 [[ -x /usr/bin/time ]] || { echo "/usr/bin/time is needed" >&2; exit 1; }
 command -v jq >/dev/null || { echo "the jq command is needed" >&2; exit 1; }
+command -v valgrind >/dev/null || { echo "valgrind is needed (for the instruction counts)" >&2; exit 1; }
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/torv-bench-XXXXXX")"
 trap 'rm -rf "$work"' EXIT
@@ -104,18 +108,22 @@ def peak_kib(cmd, stdin_path=None):
     text = run_checked(cmd, stdin_path, ("/usr/bin/time", "-f", "peak %M"))
     return int(re.findall(r"peak (\d+)", text)[-1])
 
+misses = []
 small = os.path.join(work, "small.json")
 small_size = write_reply(small, small_mb)
-if shutil.which("valgrind"):
-    Handler.reply_path = small
-    print(f"instructions on a {small_size / 1e6:.1f} MB reply (callgrind):")
-    jq = instructions(["jq", "-cS", "."], small)
-    print(f"  {'jq -cS .':<14}{jq / 1e6:>10,.0f} M")
-    for name, args in modes:
-        count = instructions(torv(args))
-        print(f"  {'torv ' + name:<14}{count / 1e6:>10,.0f} M   {count / jq:.3f} x jq")
-else:
-    print("valgrind not found: instructions skipped")
+Handler.reply_path = small
+print(f"instructions on a {small_size / 1e6:.1f} MB reply (callgrind):")
+jq = instructions(["jq", "-cS", "."], small)
+print(f"  {'jq -cS .':<14}{jq / 1e6:>10,.0f} M")
+counts = {}
+for name, args in modes:
+    counts[name] = instructions(torv(args))
+    print(f"  {'torv ' + name:<14}{counts[name] / 1e6:>10,.0f} M   {counts[name] / jq:.3f} x jq")
+for name in ("json", "ndjson"):
+    if counts[name] > 0.15 * jq:
+        misses.append(f"torv {name} takes {counts[name] / jq:.3f} x jq's instructions (target 0.15)")
+if counts["human"] > counts["json"]:
+    misses.append("torv human takes more instructions than torv json")
 
 large = os.path.join(work, "large.json")
 large_size = write_reply(large, large_mb)
@@ -126,5 +134,10 @@ print(f"  {'jq -cS .':<14}{jq / 1024:>10,.1f} MiB   {jq * 1024 / large_size:.2f}
 for name, args in modes:
     kib = peak_kib(torv(args))
     print(f"  {'torv ' + name:<14}{kib / 1024:>10,.1f} MiB   {kib * 1024 / large_size:.2f} x the reply")
+    if kib * 1024 > 3 * large_size:
+        misses.append(f"torv {name} peaks at {kib * 1024 / large_size:.2f} x the reply (target 3)")
 server.shutdown()
+for miss in misses:
+    print(f"target missed: {miss}", file=sys.stderr)
+sys.exit(1 if misses else 0)
 PYTHON

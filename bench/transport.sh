@@ -12,7 +12,10 @@
 # holding TORV_API_URL, TORV_TOKEN, TORV_VELT_ID and SSL_CERT_FILE (the fake
 # service's CA); curl gets the same CA with --cacert and sends the same request
 # line and headers. Targets: torv no slower than curl; `torv version` within
-# 3 ms of the empty program.
+# 3 ms of the empty program. Exits 1 when a target is missed (or a tool is
+# missing), naming each miss.
+#
+# Needs curl, a C compiler (cc) and a built torv (see README.md).
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -25,7 +28,7 @@ while [[ $# -gt 0 ]]; do
     -n) runs="$2"; shift 2 ;;
     -b) torv_bin="$2"; shift 2 ;;
     --) shift; break ;;
-    -h|--help) sed -n '2,16p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,18p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "unknown argument: $1 (see --help)" >&2; exit 2 ;;
   esac
 done
@@ -110,4 +113,12 @@ print(f"HTTPS GET, median of {runs} runs: torv {torv_ms:.2f} ms, curl {curl_ms:.
       f"ratio torv/curl {torv_ms / curl_ms:.2f}")
 print(f"start-up, median of {runs} runs: torv version {version_ms:.2f} ms, empty C program {empty_ms:.2f} ms, "
       f"difference {version_ms - empty_ms:+.2f} ms")
+misses = []
+if torv_ms > curl_ms:
+    misses.append(f"the GET takes {torv_ms / curl_ms:.2f} x curl's time (target 1)")
+if version_ms - empty_ms > 3:
+    misses.append(f"torv version takes {version_ms - empty_ms:.2f} ms more than the empty program (target 3)")
+for miss in misses:
+    print(f"target missed: {miss}", file=sys.stderr)
+sys.exit(1 if misses else 0)
 PYTHON

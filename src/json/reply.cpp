@@ -1,6 +1,7 @@
 #include "json/reply.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -12,19 +13,25 @@
 #include <emmintrin.h>
 #endif
 
+#include "json/growth.hpp"
 #include "json/utf8.hpp"
 #include "json/writer.hpp"
 
 namespace torv {
 namespace {
 
-// A node: the tag in bits 0-3, field a in bits 4-33, field b in bits 34-63.
-//   strings: a = offset of the text in the body, b = its length
-//   numbers: a = offset of the number's text, b = its length; a float is
-//            followed by one more node holding the double's bits
-//   arrays and objects: a = elements (members), b = index past the last
-//            node inside
-enum Tag : std::uint64_t {
+// The tape is a run of 32-bit words. A value starts with a head word: the tag
+// in bits 0-3 and a field in bits 4-31. What follows the head:
+//   null, false, true: nothing (field 0)
+//   one-digit integers: nothing; the field is the offset of the digit
+//   other integers, strings: the text's length; the field is its offset
+//   floats: the double's bits in two words; the field is the text's offset,
+//           whose end is found again by reading it
+//   arrays and objects: the index past the last word inside; the field is
+//             the number of elements (members)
+// So a value never takes more words than it has bytes of text, and a list of
+// one-digit numbers costs twice its text, not four times.
+enum Tag : std::uint32_t {
   kNull,
   kFalse,
   kTrue,
@@ -34,16 +41,32 @@ enum Tag : std::uint64_t {
   kEscapedString,  // unescaped in place
   kArray,
   kObject,
+  kDigit,  // an integer of one digit
 };
 
-constexpr std::uint64_t kFieldMax = (std::uint64_t{1} << 30) - 1;
+// Offsets are 28 bits: the transport caps bodies at 256 MiB.
+constexpr std::size_t kMaxBodyBytes = std::size_t{1} << 28;
 
-constexpr std::uint64_t make_node(Tag tag, std::uint64_t a, std::uint64_t b) { return tag | a << 4 | b << 34; }
-constexpr Tag tag_of(std::uint64_t node) { return static_cast<Tag>(node & 0xF); }
-constexpr std::uint32_t field_a(std::uint64_t node) { return static_cast<std::uint32_t>((node >> 4) & kFieldMax); }
-constexpr std::uint32_t field_b(std::uint64_t node) { return static_cast<std::uint32_t>(node >> 34); }
+constexpr std::uint32_t make_head(Tag tag, std::uint64_t field) { return tag | static_cast<std::uint32_t>(field << 4); }
+constexpr Tag tag_of(std::uint32_t head) { return static_cast<Tag>(head & 0xF); }
+constexpr std::uint32_t field_of(std::uint32_t head) { return head >> 4; }
 
-constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+// Words of a value's head and what follows it, but for containers' insides;
+// by tag.
+constexpr std::array<std::uint32_t, 10> kHeadWords = {1, 1, 1, 2, 3, 2, 2, 2, 2, 1};
+constexpr bool is_container(Tag tag) { return tag == kArray || tag == kObject; }
+constexpr bool is_string_tag(Tag tag) { return tag == kRawString || tag == kEscapedString; }
+
+constexpr bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+
+// The length of the number text at `p`, already checked when parsing: a
+// number is followed by white space, a comma, a bracket or the end, none of
+// which can be part of it.
+std::size_t number_length(const char* p, const char* end) {
+  const char* q = p;
+  while (q < end && (is_digit(*q) || *q == '-' || *q == '+' || *q == '.' || *q == 'e' || *q == 'E')) ++q;
+  return static_cast<std::size_t>(q - p);
+}
 
 // Length of the valid UTF-8 sequence at `p` (lead byte 0x80 or above), or 0.
 int utf8_sequence_length(const char* p, const char* end) {
@@ -141,7 +164,9 @@ class ReplyParser {
       : reply_(reply), base_(reply.body_.data()), p_(base_), end_(base_ + reply.body_.size()), max_depth_(max_depth) {}
 
   bool run() {
-    if (!reserve(reply_.body_.size() / 4 + 16)) return false;
+    // Room for the common shapes at once; a list of small numbers needs
+    // this much, other texts less.
+    reserve(reply_.body_.size() / 2 + 16);
     if (!value(0)) return false;
     skip_white_space();
     // Anything after the value, a NUL byte included, makes the text not JSON.
@@ -149,23 +174,42 @@ class ReplyParser {
   }
 
  private:
-  // Running out of memory is not a reason to call the text not JSON: it is
-  // reported as what it is.
-  bool reserve(std::size_t capacity) {
-    void* grown = std::realloc(reply_.nodes_.get(), capacity * sizeof(std::uint64_t));
-    if (grown == nullptr) throw std::bad_alloc();
-    (void)reply_.nodes_.release();
-    reply_.nodes_.reset(static_cast<std::uint64_t*>(grown));
-    capacity_ = capacity;
-    return true;
+  // Running out of memory is not a reason to call the text not JSON: it
+  // throws std::bad_alloc, reported as what it is.
+  void reserve(std::size_t words) {
+    reply_.tape_.reserve(words * sizeof(std::uint32_t));
+    words_ = static_cast<std::uint32_t*>(reply_.tape_.data());
+    capacity_ = reply_.tape_.capacity() / sizeof(std::uint32_t);
   }
 
-  bool push(std::uint64_t node) {
-    // realloc keeps a large tape in place (the kernel remaps its pages), so
-    // growing never holds two copies.
-    if (reply_.node_count_ == capacity_ && !reserve(capacity_ + capacity_ / 2)) return false;
-    reply_.nodes_[reply_.node_count_++] = node;
-    return true;
+  // Room for `count` more words: by doubling, never past the most any text
+  // of the body's size needs (one word a byte).
+  void make_room(std::size_t count) {
+    const std::size_t needed = reply_.word_count_ + count;
+    if (needed > capacity_) reserve(grown_capacity(capacity_, needed, reply_.body_.size() + 16));
+  }
+
+  void push(std::uint32_t word) {
+    make_room(1);
+    words_[reply_.word_count_++] = word;
+  }
+
+  void push(std::uint32_t head, std::uint32_t second) {
+    make_room(2);
+    words_[reply_.word_count_++] = head;
+    words_[reply_.word_count_++] = second;
+  }
+
+  // A container's head, completed by `close_container`.
+  std::size_t open_container() {
+    const std::size_t at = reply_.word_count_;
+    push(0, 0);
+    return at;
+  }
+
+  void close_container(std::size_t at, Tag tag, std::uint64_t count) {
+    words_[at] = make_head(tag, count);
+    words_[at + 1] = static_cast<std::uint32_t>(reply_.word_count_);
   }
 
   std::uint64_t offset(const char* p) const { return static_cast<std::uint64_t>(p - base_); }
@@ -192,7 +236,8 @@ class ReplyParser {
     if (static_cast<std::size_t>(end_ - p_) < word.size() || std::memcmp(p_, word.data(), word.size()) != 0)
       return false;
     p_ += word.size();
-    return push(make_node(tag, 0, 0));
+    push(make_head(tag, 0));
+    return true;
   }
 
   // After a member or element: true at the closing bracket, false for
@@ -209,8 +254,7 @@ class ReplyParser {
   bool array(std::size_t depth) {
     if (depth > max_depth_) return false;
     ++p_;
-    const std::size_t at = reply_.node_count_;
-    if (!push(0)) return false;
+    const std::size_t at = open_container();
     std::uint64_t count = 0;
     skip_white_space();
     if (p_ < end_ && *p_ == ']') {
@@ -223,15 +267,14 @@ class ReplyParser {
       } while (!at_close(']', failed));
       if (failed) return false;
     }
-    reply_.nodes_[at] = make_node(kArray, count, reply_.node_count_);
+    close_container(at, kArray, count);
     return true;
   }
 
   bool object(std::size_t depth) {
     if (depth > max_depth_) return false;
     ++p_;
-    const std::size_t at = reply_.node_count_;
-    if (!push(0)) return false;
+    const std::size_t at = open_container();
     std::uint64_t count = 0;
     skip_white_space();
     if (p_ < end_ && *p_ == '}') {
@@ -248,7 +291,7 @@ class ReplyParser {
       } while (!at_close('}', failed));
       if (failed) return false;
     }
-    reply_.nodes_[at] = make_node(kObject, count, reply_.node_count_);
+    close_container(at, kObject, count);
     return true;
   }
 
@@ -259,9 +302,9 @@ class ReplyParser {
       if (p_ == end_) return false;
       const auto c = static_cast<unsigned char>(*p_);
       if (c == '"') {
-        const bool pushed = push(make_node(kRawString, offset(start), static_cast<std::uint64_t>(p_ - start)));
+        push(make_head(kRawString, offset(start)), static_cast<std::uint32_t>(p_ - start));
         ++p_;
-        return pushed;
+        return true;
       }
       if (c == '\\') return escaped_string(start);
       if (c < 0x20) return false;
@@ -279,7 +322,8 @@ class ReplyParser {
       const auto c = static_cast<unsigned char>(*p_);
       if (c == '"') {
         ++p_;
-        return push(make_node(kEscapedString, offset(start), static_cast<std::uint64_t>(w - start)));
+        push(make_head(kEscapedString, offset(start)), static_cast<std::uint32_t>(w - start));
+        return true;
       }
       if (c == '\\') {
         if (!unescape(w)) return false;
@@ -368,10 +412,17 @@ class ReplyParser {
       integral = false;
     }
     const std::string_view text(start, static_cast<std::size_t>(p_ - start));
-    if (integral && fits_64_bits(text)) return push(make_node(kInteger, offset(start), text.size()));
+    if (integral && fits_64_bits(text)) {
+      if (text.size() == 1) push(make_head(kDigit, offset(start)));
+      else push(make_head(kInteger, offset(start)), static_cast<std::uint32_t>(text.size()));
+      return true;
+    }
     const double value = to_double(text);
     if (!std::isfinite(value)) return false;
-    return push(make_node(kFloat, offset(start), text.size())) && push(std::bit_cast<std::uint64_t>(value));
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    push(make_head(kFloat, offset(start)));
+    push(static_cast<std::uint32_t>(bits), static_cast<std::uint32_t>(bits >> 32));
+    return true;
   }
 
   Reply& reply_;
@@ -379,18 +430,16 @@ class ReplyParser {
   char* p_;
   char* const end_;
   const std::size_t max_depth_;
+  std::uint32_t* words_ = nullptr;
   std::size_t capacity_ = 0;
 };
-
-void Reply::FreeNodes::operator()(std::uint64_t* nodes) const { std::free(nodes); }
 
 Reply::Reply(Reply&&) noexcept = default;
 Reply& Reply::operator=(Reply&&) noexcept = default;
 Reply::~Reply() = default;
 
 std::optional<Reply> Reply::parse(std::string body, std::size_t max_depth) {
-  // Offsets are 30 bits; the transport caps bodies far below that.
-  if (body.size() > kFieldMax) return std::nullopt;
+  if (body.size() > kMaxBodyBytes) return std::nullopt;
   if (body.starts_with("\xEF\xBB\xBF")) return std::nullopt;
   Reply reply;
   reply.body_ = std::move(body);
@@ -400,23 +449,42 @@ std::optional<Reply> Reply::parse(std::string body, std::size_t max_depth) {
 
 // ---- reading
 
-std::uint64_t ReplyValue::node() const { return reply_->nodes_[index_]; }
+std::uint32_t ReplyValue::head() const { return reply_->words()[index_]; }
 
 std::uint32_t ReplyValue::next() const {
-  const std::uint64_t n = node();
-  switch (tag_of(n)) {
-    case kFloat: return index_ + 2;
-    case kArray:
-    case kObject: return field_b(n);
-    default: return index_ + 1;
+  const Tag tag = tag_of(head());
+  return is_container(tag) ? end_index() : index_ + kHeadWords[tag];
+}
+
+std::uint32_t ReplyValue::end_index() const { return reply_->words()[index_ + 1]; }
+
+std::string_view ReplyValue::string_span() const {
+  return {reply_->body_.data() + field_of(head()), reply_->words()[index_ + 1]};
+}
+
+std::string_view ReplyValue::number_span() const {
+  const std::uint32_t h = head();
+  const char* text = reply_->body_.data() + field_of(h);
+  switch (tag_of(h)) {
+    case kDigit: return {text, 1};
+    case kInteger: return {text, reply_->words()[index_ + 1]};
+    default: return {text, number_length(text, reply_->body_.data() + reply_->body_.size())};
   }
 }
 
+std::string_view ReplyValue::span() const {
+  const Tag tag = tag_of(head());
+  if (is_string_tag(tag)) return string_span();
+  if (tag == kDigit || tag == kInteger || tag == kFloat) return number_span();
+  return {};
+}
+
 ReplyValue::Kind ReplyValue::kind() const {
-  switch (tag_of(node())) {
+  switch (tag_of(head())) {
     case kNull: return Kind::Null;
     case kFalse:
     case kTrue: return Kind::Bool;
+    case kDigit:
     case kInteger: return Kind::Integer;
     case kFloat: return Kind::Float;
     case kRawString:
@@ -426,15 +494,12 @@ ReplyValue::Kind ReplyValue::kind() const {
   }
 }
 
-bool ReplyValue::as_bool() const { return tag_of(node()) == kTrue; }
+bool ReplyValue::as_bool() const { return tag_of(head()) == kTrue; }
 
-std::string_view ReplyValue::text() const {
-  const std::uint64_t n = node();
-  return std::string_view(reply_->body_).substr(field_a(n), field_b(n));
-}
+std::string_view ReplyValue::text() const { return span(); }
 
 std::optional<std::uint64_t> ReplyValue::as_non_negative_integer() const {
-  if (tag_of(node()) != kInteger) return std::nullopt;
+  if (tag_of(head()) != kInteger && tag_of(head()) != kDigit) return std::nullopt;
   const std::string_view digits = integer_text(text());
   std::uint64_t value = 0;
   if (digits.front() == '-') return std::nullopt;
@@ -443,8 +508,12 @@ std::optional<std::uint64_t> ReplyValue::as_non_negative_integer() const {
 }
 
 double ReplyValue::as_double() const {
-  switch (tag_of(node())) {
-    case kFloat: return std::bit_cast<double>(reply_->nodes_[index_ + 1]);
+  switch (tag_of(head())) {
+    case kFloat: {
+      const std::uint32_t* words = reply_->words();
+      return std::bit_cast<double>(words[index_ + 1] | std::uint64_t{words[index_ + 2]} << 32);
+    }
+    case kDigit:
     case kInteger: {
       const std::string_view digits = text();
       if (digits.front() == '-') {
@@ -461,22 +530,22 @@ double ReplyValue::as_double() const {
 }
 
 std::string ReplyValue::number_text() const {
-  if (tag_of(node()) == kFloat) return format_json_double(as_double());
+  if (tag_of(head()) == kFloat) return format_json_double(as_double());
   return std::string(integer_text(text()));
 }
 
 std::size_t ReplyValue::raw_size() const {
-  const std::uint64_t n = node();
-  return tag_of(n) == kArray || tag_of(n) == kObject ? field_a(n) : 0;
+  const std::uint32_t h = head();
+  return tag_of(h) == kArray || tag_of(h) == kObject ? field_of(h) : 0;
 }
 
 std::optional<ReplyValue> ReplyValue::find(std::string_view key) const {
   if (!is_object()) return std::nullopt;
   std::optional<ReplyValue> found;
-  const std::uint32_t end = field_b(node());
-  for (std::uint32_t i = index_ + 1; i < end;) {
-    const ReplyValue member(reply_, i + 1);
-    if (ReplyValue(reply_, i).text() == key) found = member;
+  const std::uint32_t end = end_index();
+  for (std::uint32_t i = index_ + 2; i < end;) {
+    const ReplyValue member(reply_, i + 2);  // a key is a string: two words
+    if (ReplyValue(reply_, i).string_span() == key) found = member;
     i = member.next();
   }
   return found;
@@ -484,7 +553,7 @@ std::optional<ReplyValue> ReplyValue::find(std::string_view key) const {
 
 ReplyElements ReplyValue::elements() const {
   if (!is_array()) return {};
-  return ReplyElements(reply_, index_ + 1, field_b(node()));
+  return ReplyElements(reply_, index_ + 2, end_index());
 }
 
 // ---- writing
@@ -513,32 +582,39 @@ void order_members(std::vector<Member>& members) {
   members.resize(kept);
 }
 
-std::string_view slice(std::string_view body, std::uint64_t n) { return body.substr(field_a(n), field_b(n)); }
-
 }  // namespace
 
 void ReplyWriter::ordered_members(ReplyValue object, std::vector<Member>& members) {
   members.clear();
   if (!object.is_object()) return;
-  const std::uint32_t end = field_b(object.node());
-  for (std::uint32_t i = object.index_ + 1; i < end;) {
-    members.push_back({ReplyValue(object.reply_, i).text(), i});
-    i = ReplyValue(object.reply_, i + 1).next();
+  // One step to the member count: growing by doubling would hold up to twice
+  // the members, and both buffers while moving.
+  members.reserve(object.raw_size());
+  advise_huge_pages(members.data(), members.capacity() * sizeof(Member));
+  const std::uint32_t end = object.end_index();
+  for (std::uint32_t i = object.index_ + 2; i < end;) {
+    members.push_back({ReplyValue(object.reply_, i).string_span(), i});
+    i = ReplyValue(object.reply_, i + 2).next();
   }
   order_members(members);
 }
 
 void ReplyWriter::value_node(const Reply& reply, std::uint32_t index, std::size_t depth) {
-  const std::uint64_t n = reply.nodes_[index];
-  switch (tag_of(n)) {
+  const ReplyValue value(&reply, index);
+  switch (tag_of(value.head())) {
     case kNull: out_.put("null"); return;
     case kFalse: out_.put("false"); return;
     case kTrue: out_.put("true"); return;
-    case kInteger: out_.put(integer_text(slice(reply.body_, n))); return;
-    case kFloat: out_.put(ReplyValue(&reply, index).number_text()); return;
-    case kRawString: out_.put(std::string_view(reply.body_).substr(field_a(n) - 1, field_b(n) + 2)); return;
-    case kEscapedString: escaped(slice(reply.body_, n)); return;
-    case kArray: array(reply, index, n, depth); return;
+    case kDigit: out_.put(value.number_span()); return;
+    case kInteger: out_.put(integer_text(value.number_span())); return;
+    case kFloat: out_.put(value.number_text()); return;
+    case kRawString: {
+      const std::string_view text = value.string_span();
+      out_.put(std::string_view(text.data() - 1, text.size() + 2));
+      return;
+    }
+    case kEscapedString: escaped(value.string_span()); return;
+    case kArray: array(reply, index, depth); return;
     default: object(reply, index, depth); return;
   }
 }
@@ -549,11 +625,11 @@ void ReplyWriter::escaped(std::string_view text) {
   out_.put('"');
 }
 
-void ReplyWriter::array(const Reply& reply, std::uint32_t index, std::uint64_t n, std::size_t depth) {
+void ReplyWriter::array(const Reply& reply, std::uint32_t index, std::size_t depth) {
   out_.put('[');
-  const std::uint32_t end = field_b(n);
-  for (std::uint32_t i = index + 1; i < end;) {
-    if (i != index + 1) out_.put(',');
+  const std::uint32_t end = ReplyValue(&reply, index).end_index();
+  for (std::uint32_t i = index + 2; i < end;) {
+    if (i != index + 2) out_.put(',');
     value_node(reply, i, depth + 1);
     i = ReplyValue(&reply, i).next();
   }
@@ -569,7 +645,7 @@ void ReplyWriter::object(const Reply& reply, std::uint32_t index, std::size_t de
     if (i > 0) out_.put(',');
     value_node(reply, members[i].key_index, depth + 1);
     out_.put(':');
-    value_node(reply, members[i].key_index + 1, depth + 1);
+    value_node(reply, members[i].key_index + 2, depth + 1);
   }
   out_.put('}');
 }

@@ -1,11 +1,12 @@
 #pragma once
 // The reply value: a service reply parsed in place, and its compact writer.
 //
-// `Reply` owns the body and a tape of 8-byte nodes over it: strings are
-// unescaped inside the body and referenced by offset and length, numbers keep
-// their text, arrays and objects know their member count and where they end.
-// A reply costs its body plus about half of it again, and is never copied.
-// `ReplyValue` is a cheap view of one node.
+// `Reply` owns the body and a tape of 32-bit words over it, one to three a
+// value: strings are unescaped inside the body and referenced by offset and
+// length, numbers keep their text, arrays and objects know their member count
+// and where they end. No value takes more words than it has bytes, and the
+// tape grows without copying. A reply is never copied. `ReplyValue` is a
+// cheap view of one value.
 //
 // Parsing accepts what `parse_json_limited` accepts (strict JSON, valid UTF-8,
 // no byte-order mark, nesting at most `max_depth`, finite numbers). Writing
@@ -23,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "json/growth.hpp"
 #include "json/json.hpp"
 
 namespace torv {
@@ -33,7 +35,7 @@ class ReplyElements;
 class ReplyWriter;
 class BlockWriter;
 
-// One node of a reply. Valid while its reply lives.
+// One value of a reply. Valid while its reply lives.
 class ReplyValue {
  public:
   enum class Kind : std::uint8_t { Null, Bool, Integer, Float, String, Array, Object };
@@ -72,9 +74,16 @@ class ReplyValue {
   friend class ReplyElements;
   friend class ReplyWriter;
   ReplyValue(const Reply* reply, std::uint32_t index) : reply_(reply), index_(index) {}
-  std::uint64_t node() const;
-  // The node after this value, and after the last node inside a container.
+  // The value's first word.
+  std::uint32_t head() const;
+  // The word after this value, and after the last word inside a container.
   std::uint32_t next() const;
+  std::uint32_t end_index() const;
+  // The text of a number or a string in the body; empty for anything else.
+  std::string_view span() const;
+  // The same, for a value known to be a string, or a number.
+  std::string_view string_span() const;
+  std::string_view number_span() const;
 
   const Reply* reply_;
   std::uint32_t index_;
@@ -136,14 +145,12 @@ class Reply {
   friend class JsonWriter;
   friend class ReplyParser;
   friend class ReplyWriter;
-  struct FreeNodes {
-    void operator()(std::uint64_t* nodes) const;
-  };
   Reply() = default;
+  const std::uint32_t* words() const { return static_cast<const std::uint32_t*>(tape_.data()); }
 
   std::string body_;
-  std::unique_ptr<std::uint64_t[], FreeNodes> nodes_;
-  std::size_t node_count_ = 0;
+  GrowingBytes tape_;
+  std::size_t word_count_ = 0;
 };
 
 // Writes reply values compact: keys in ascending byte order at every depth,
@@ -153,7 +160,7 @@ class ReplyWriter {
  public:
   struct Member {
     std::string_view key;
-    std::uint32_t key_index;  // the value's node follows the key's
+    std::uint32_t key_index;  // the value follows the key's two words
   };
 
   explicit ReplyWriter(BlockWriter& out) : out_(out) {}
@@ -161,7 +168,7 @@ class ReplyWriter {
   // The members of an object in writing order, in `members`.
   static void ordered_members(ReplyValue object, std::vector<Member>& members);
   static ReplyValue member_value(ReplyValue object, const Member& member) {
-    return ReplyValue(object.reply_, member.key_index + 1);
+    return ReplyValue(object.reply_, member.key_index + 2);
   }
   static ReplyValue member_key(ReplyValue object, const Member& member) {
     return ReplyValue(object.reply_, member.key_index);
@@ -169,7 +176,7 @@ class ReplyWriter {
 
  private:
   void value_node(const Reply& reply, std::uint32_t index, std::size_t depth);
-  void array(const Reply& reply, std::uint32_t index, std::uint64_t node, std::size_t depth);
+  void array(const Reply& reply, std::uint32_t index, std::size_t depth);
   void object(const Reply& reply, std::uint32_t index, std::size_t depth);
   void escaped(std::string_view text);
 

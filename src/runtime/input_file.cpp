@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "runtime/growth.hpp"
+#include "json/growth.hpp"
 #include "runtime/text.hpp"
 #include "runtime/unique_fd.hpp"
 

@@ -14,7 +14,7 @@
 #include <new>
 #include <utility>
 
-#include "runtime/growth.hpp"
+#include "json/growth.hpp"
 #include "runtime/input_file.hpp"
 #include "runtime/text.hpp"
 #include "transport/url_secrets.hpp"

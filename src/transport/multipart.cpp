@@ -148,13 +148,14 @@ std::string detect_mime_type(std::string_view path, const std::optional<std::str
   if (rest.substr(0, 128).find("<svg") != std::string_view::npos) return "image/svg+xml";
   if (!rest.empty() && (rest.front() == '{' || rest.front() == '[')) return "application/json";
 
-  std::string result = is_valid_utf8(bytes) ? "text/plain" : "application/octet-stream";
+  // A listed extension decides over both defaults, so the whole content is
+  // checked for UTF-8 only when it does not.
   if (auto extension = extension_of(path)) {
     for (const auto& [listed, mime] : kExtensionTypes) {
-      if (listed == *extension) result = std::string(mime);
+      if (listed == *extension) return std::string(mime);
     }
   }
-  return result;
+  return is_valid_utf8(bytes) ? "text/plain" : "application/octet-stream";
 }
 
 }  // namespace torv

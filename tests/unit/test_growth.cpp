@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/growth.hpp"
+#include "json/growth.hpp"
 
 using namespace torv;
 

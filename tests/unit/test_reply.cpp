@@ -101,6 +101,10 @@ TEST(Reply, AgreesWithTheGenericParserAndWriter) {
       "[]",
       R"({"a":{}})",
       R"([[],[[]]])",
+      // values of every width side by side: one-digit and longer integers,
+      // floats, strings, containers, literals
+      R"([0,7,-7,42,-0,1.5,1e1,"",[],{},true,null,"s",123])",
+      R"({"d":9,"i":12,"f":0.5,"s":"t","o":{"x":[1,22]},"n":null,"d":3})",
       // literals and white space
       " \t\n\r[ true , false , null ]\n",
       "tru",
@@ -162,6 +166,15 @@ TEST(Reply, ReadsMembersInPlace) {
     const auto none = root.find(key)->elements();
     EXPECT_TRUE(none.begin() == none.end()) << key;
   }
+  // Finding a member steps over values of every width.
+  const auto mixed = Reply::parse(R"({"d":9,"i":-12,"f":2.5e1,"s":"t\n","o":{"x":[1]},"t":true,"z":7})");
+  ASSERT_TRUE(mixed.has_value());
+  EXPECT_EQ(mixed->root().find("z")->as_non_negative_integer(), 7u);
+  EXPECT_EQ(mixed->root().find("d")->as_double(), 9.0);
+  EXPECT_EQ(mixed->root().find("i")->as_double(), -12.0);
+  EXPECT_EQ(mixed->root().find("f")->as_double(), 25.0);
+  EXPECT_EQ(mixed->root().find("s")->text(), "t\n");
+  EXPECT_TRUE(mixed->root().find("t")->as_bool());
   const auto outer = Reply::parse(R"([[1,[2]],{"a":[3]},4])");
   std::vector<std::string> seen;
   for (const ReplyValue element : outer->root().elements()) seen.push_back(compact(element));

@@ -5,6 +5,7 @@
 // with huge-page advice once they are large.
 #include <cstddef>
 #include <string>
+#include <utility>
 
 namespace torv {
 
@@ -33,5 +34,37 @@ void reserve_grown(std::string& buffer, std::size_t needed, std::size_t limit, s
 // worth backing with huge pages; smaller buffers are left alone. Only
 // advice: it never fails and never touches a page.
 void advise_huge_pages(const void* data, std::size_t size);
+
+// Raw bytes that grow without copying once they are large: below
+// kHugePageWorthyBytes they live on the heap; from there on in an anonymous
+// mapping of their own, advised for huge pages as a whole (advice on part of
+// a mapping would split it, and a split mapping cannot be remapped), which
+// grows by remapping its pages. Growing keeps the bytes held so far.
+class GrowingBytes {
+ public:
+  GrowingBytes() = default;
+  GrowingBytes(GrowingBytes&& other) noexcept
+      : data_(std::exchange(other.data_, nullptr)), capacity_(std::exchange(other.capacity_, 0)) {}
+  GrowingBytes& operator=(GrowingBytes&& other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(capacity_, other.capacity_);
+    return *this;
+  }
+  GrowingBytes(const GrowingBytes&) = delete;
+  GrowingBytes& operator=(const GrowingBytes&) = delete;
+  ~GrowingBytes();
+
+  void* data() const { return data_; }
+  std::size_t capacity() const { return capacity_; }
+  // Makes room for at least `bytes`; throws std::bad_alloc when the memory
+  // cannot be had, leaving the bytes as they were.
+  void reserve(std::size_t bytes);
+
+ private:
+  bool mapped() const { return capacity_ >= kHugePageWorthyBytes; }
+
+  void* data_ = nullptr;
+  std::size_t capacity_ = 0;
+};
 
 }  // namespace torv
