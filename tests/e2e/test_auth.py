@@ -421,8 +421,10 @@ class ConfigWriteSafetyTest(unittest.TestCase):
         with open(config_path(home), "w", encoding="utf-8") as f:
             json.dump({"profiles": old}, f)
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home, "LANG": "C.UTF-8"}
-        commands = [["--profile", f"p{i}", "auth", "login", "--access-token", f"T{i}"] for i in range(40)]
-        commands += [["--profile", f"old{i}", "auth", "logout"] for i in range(20)]
+        # Human mode, so that an error, the lock-busy one included, comes on stderr.
+        commands = [["--output", "human", "--profile", f"p{i}", "auth", "login", "--access-token", f"T{i}"]
+                    for i in range(40)]
+        commands += [["--output", "human", "--profile", f"old{i}", "auth", "logout"] for i in range(20)]
         failures, retried = [], 0
         for _ in range(50):
             runs = [(args, subprocess.Popen([TORV_BIN, *args], env=env, stdin=subprocess.DEVNULL,
@@ -450,8 +452,9 @@ class ConfigWriteSafetyTest(unittest.TestCase):
         holder = hold_lock(os.path.dirname(config_path(home)))
         try:
             env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home, "LANG": "C.UTF-8"}
-            login = subprocess.Popen([TORV_BIN, "auth", "login", "--access-token", SECRET], env=env,
-                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            login = subprocess.Popen([TORV_BIN, "--output", "human", "auth", "login", "--access-token", SECRET],
+                                     env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.PIPE)
             time.sleep(0.5)
             self.assertIsNone(login.poll(), "the login did not wait for the lock")
             self.assertFalse(os.path.exists(config_path(home)))
@@ -462,8 +465,9 @@ class ConfigWriteSafetyTest(unittest.TestCase):
         status, err = login.wait(timeout=HANG_GUARD), login.stderr.read()
         login.stderr.close()
         if status == 2 and LOCK_BUSY.encode() in err:
-            status = subprocess.run([TORV_BIN, "auth", "login", "--access-token", SECRET], env=env,
-                                    stdin=subprocess.DEVNULL, capture_output=True, timeout=HANG_GUARD).returncode
+            status = subprocess.run([TORV_BIN, "--output", "human", "auth", "login", "--access-token", SECRET],
+                                    env=env, stdin=subprocess.DEVNULL, capture_output=True,
+                                    timeout=HANG_GUARD).returncode
         self.assertEqual(status, 0, err)
         self.assertIn(SECRET, read_config(home))
 
