@@ -12,10 +12,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "fuzz_check.hpp"
 #include "runtime/config.hpp"
+#include "runtime/config_store.hpp"
 #include "runtime/text.hpp"
 
 namespace {
@@ -76,7 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(text.has_value());
   FUZZ_CHECK(text->starts_with('{') && text->ends_with('}'));
 
-  FUZZ_CHECK(loaded->write(rewritten.string()).has_value());
+  FUZZ_CHECK(torv::change_config_file(rewritten.string(), [&]() -> torv::Result<std::optional<std::string>> {
+               return *text;
+             }).has_value());
   FUZZ_CHECK(file_text(rewritten) == *text);
   struct stat info{};
   FUZZ_CHECK(::stat(rewritten.c_str(), &info) == 0 && (info.st_mode & 0777) == 0600);
@@ -87,7 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(again->active_profile == loaded->active_profile);
   FUZZ_CHECK(again->profiles.size() == loaded->profiles.size());
   FUZZ_CHECK(again->extra == loaded->extra);
-  FUZZ_CHECK(again->to_text() == text);
+  const auto again_text = again->to_text();
+  FUZZ_CHECK(again_text.has_value() && *again_text == *text);
 
   // The profile choice works on whatever names the file holds.
   for (const std::string& flag : {std::string("default"), loaded->active_profile}) {

@@ -54,42 +54,57 @@ OrderedJson optional_json(const std::optional<T>& value) {
   return value ? OrderedJson(*value) : OrderedJson(nullptr);
 }
 
+// Stores `args`' credentials and identity provider settings in the selected
+// profile, which becomes the active one; the profile as chosen.
+Result<SelectedConfig> store_login(const GlobalSettings& globals, const AuthLoginArgs& args) {
+  std::optional<SelectedConfig> stored;
+  // Read and changed under the config's lock: a login that runs beside
+  // another keeps the other's profile.
+  auto changed = change_config_file(expand_tilde(globals.config), [&]() -> Result<std::optional<std::string>> {
+    auto loaded = load_selected_config(globals);
+    if (!loaded) return std::unexpected(loaded.error());
+    ConfigFile& config = loaded->file;
+    config.active_profile = loaded->profile_name;
+    ProfileConfig& profile = config.profiles[loaded->profile_name];
+
+    const std::string api_url = resolve_api_url(globals, &profile);
+    const std::optional<std::string> velt_id = resolve_velt_id(globals, &profile);
+    AuthSettings settings;
+    settings.domain = resolve_setting(args.auth_domain, kDomainVariables,
+                                      stored_setting(&profile, &AuthSettings::domain), kDefaultAuthDomain);
+    settings.client_id = resolve_setting(args.auth_client_id, kClientIdVariables,
+                                         stored_setting(&profile, &AuthSettings::client_id), kDefaultAuthClientId);
+    settings.audience = resolve_setting(args.auth_audience, kAudienceVariables,
+                                        stored_setting(&profile, &AuthSettings::audience), kDefaultAuthAudience);
+    AuthConfig auth;
+    auth.access_token = args.access_token;
+    auth.refresh_token = args.refresh_token;
+    auth.expires_at = args.expires_at;
+    auth.token_type = "Bearer";
+
+    // The old credentials and settings go whole, unknown keys included; every
+    // other key of the profile and of the file stays as loaded.
+    profile.api_url = api_url;
+    profile.velt_id = velt_id;
+    profile.auth = std::move(auth);
+    profile.auth_settings = std::move(settings);
+    auto text = config.to_text();
+    if (!text) return std::unexpected(text.error());
+    stored = std::move(*loaded);
+    return std::move(*text);
+  });
+  if (!changed) return std::unexpected(changed.error());
+  return std::move(*stored);
+}
+
 Result<std::string> login(const GlobalOptions& cli, const AuthLoginArgs& args) {
   if (!args.access_token)
     return std::unexpected(CliError(std::string(kDeviceFlowMessage), exit_status::kUnsupportedLogin));
-  const GlobalSettings globals = global_settings(cli);
-  // Held from the read to the rename: a login that runs beside another keeps
-  // the other's profile.
-  const auto lock = ConfigLock::acquire(expand_tilde(globals.config));
-  if (!lock) return std::unexpected(lock.error());
-  auto loaded = load_selected_config(globals);
+  const auto loaded = store_login(global_settings(cli), args);
   if (!loaded) return std::unexpected(loaded.error());
-  ConfigFile& config = loaded->file;
-  config.active_profile = loaded->profile_name;
-  ProfileConfig& profile = config.profiles[loaded->profile_name];
-
-  const std::string api_url = resolve_api_url(globals, &profile);
-  const std::optional<std::string> velt_id = resolve_velt_id(globals, &profile);
-  AuthSettings settings;
-  settings.domain = resolve_setting(args.auth_domain, kDomainVariables, stored_setting(&profile, &AuthSettings::domain),
-                                    kDefaultAuthDomain);
-  settings.client_id = resolve_setting(args.auth_client_id, kClientIdVariables,
-                                       stored_setting(&profile, &AuthSettings::client_id), kDefaultAuthClientId);
-  settings.audience = resolve_setting(args.auth_audience, kAudienceVariables,
-                                      stored_setting(&profile, &AuthSettings::audience), kDefaultAuthAudience);
-  AuthConfig auth;
-  auth.access_token = args.access_token;
-  auth.refresh_token = args.refresh_token;
-  auth.expires_at = args.expires_at;
-  auth.token_type = "Bearer";
-
-  // The old credentials and settings go whole, unknown keys included; every
-  // other key of the profile and of the file stays as loaded.
-  profile.api_url = api_url;
-  profile.velt_id = velt_id;
-  profile.auth = std::move(auth);
-  profile.auth_settings = std::move(settings);
-  if (auto written = config.write(loaded->path); !written) return std::unexpected(written.error());
+  const ProfileConfig& profile = loaded->file.profiles.at(loaded->profile_name);
+  const std::string api_url = profile.api_url.value_or("");
+  const std::optional<std::string>& velt_id = profile.velt_id;
 
   const std::string operation_id = local_operation_id("auth.login");
   OrderedJson fields = OrderedJson::object();
@@ -122,17 +137,18 @@ bool remove_credentials(SelectedConfig& loaded) {
 
 // Nothing to remove means no lock and no write, so that logout also succeeds
 // where the config cannot be written. Otherwise the file is read again under
-// the lock, so that a login that ran meanwhile keeps its profile.
+// the lock, so that a login that ran meanwhile keeps its profile; a copy that
+// a killed writer left goes too, so that no token stays on disk.
 Result<void> remove_stored_credentials(const GlobalSettings& globals) {
   auto loaded = load_selected_config(globals);
   if (!loaded) return std::unexpected(loaded.error());
-  if (!remove_credentials(*loaded)) return {};
-  const auto lock = ConfigLock::acquire(loaded->path);
-  if (!lock) return std::unexpected(lock.error());
-  auto current = load_selected_config(globals);
-  if (!current) return std::unexpected(current.error());
-  if (!remove_credentials(*current)) return {};
-  return current->file.write(current->path);
+  if (!remove_credentials(*loaded) && !has_leftover_copy(loaded->path)) return {};
+  return change_config_file(loaded->path, [&]() -> Result<std::optional<std::string>> {
+    auto current = load_selected_config(globals);
+    if (!current) return std::unexpected(current.error());
+    if (!remove_credentials(*current)) return std::nullopt;
+    return current->file.to_text();
+  });
 }
 
 Result<std::string> logout(const GlobalOptions& cli) {

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "json/json_input.hpp"
-#include "runtime/config_store.hpp"
 #include "runtime/input_file.hpp"
 #include "runtime/text.hpp"
 
@@ -398,7 +397,7 @@ Result<ConfigFile> ConfigFile::load(const std::string& path) {
   return config_from(*document);
 }
 
-std::expected<std::string, std::string> ConfigFile::to_text() const {
+Result<std::string> ConfigFile::to_text() const {
   OrderedJson object = OrderedJson::object();
   object["version"] = version;
   object["active_profile"] = active_profile;
@@ -406,14 +405,9 @@ std::expected<std::string, std::string> ConfigFile::to_text() const {
   for (const auto& [name, profile] : profiles) profile_objects[name] = profile_json(profile);
   object["profiles"] = std::move(profile_objects);
   append_extra(object, extra);
-  return write_pretty(object);
-}
-
-Result<void> ConfigFile::write(const std::string& path) const {
-  // Serialise first: a value the writer refuses leaves the disk untouched.
-  auto text = to_text();
+  auto text = write_pretty(object);
   if (!text) return std::unexpected(CliError::serialization(text.error()));
-  return store_config_text(path, *text);
+  return std::move(*text);
 }
 
 std::string expand_tilde(const std::string& path) {

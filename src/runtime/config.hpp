@@ -48,12 +48,9 @@ struct ConfigFile {
   // profile); any other failure is a CliError with exit status 2.
   static Result<ConfigFile> load(const std::string& path);
 
-  // Writes the whole file, pretty-printed, through `store_config_text`:
-  // mode 0600, missing directories 0700, a link written through.
-  Result<void> write(const std::string& path) const;
-
-  // The pretty-printed text that `write` puts in the file.
-  std::expected<std::string, std::string> to_text() const;
+  // The pretty-printed text of the whole file, or the serialisation error
+  // (exit status 1) that leaves the disk untouched.
+  Result<std::string> to_text() const;
 };
 
 // "~" and "~/..." expanded with HOME; every other path unchanged, byte for byte.

@@ -7,12 +7,15 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <expected>
 #include <filesystem>
 #include <system_error>
 #include <thread>
 
 #include "runtime/text.hpp"
+#include "runtime/unique_fd.hpp"
 #include "runtime/write_all.hpp"
 
 namespace torv {
@@ -34,21 +37,145 @@ CliError directory_error(const std::string& directory, int error) {
                          os_error_text(error));
 }
 
-struct TempFile {
-  int fd;
-  std::filesystem::path path;
-};
+// A new named file beside the target, created exclusively with mode 0600.
+std::expected<UniqueFd, int> create_named_file(const std::filesystem::path& name) {
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return std::unexpected(errno);
+  return UniqueFd(fd);
+}
 
-// A new file beside the target, created exclusively with mode 0600.
-std::expected<TempFile, int> create_temp_file(const std::filesystem::path& directory) {
+// A name of its own for one writer, for the writes that hold no lock.
+std::filesystem::path unique_temp_path(const std::filesystem::path& directory, int attempt) {
   const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+  return directory / (".torv-config-" + std::to_string(::getpid()) + "-" + std::to_string(stamp) + "-" +
+                      std::to_string(attempt) + ".tmp");
+}
+
+// The name under which the holder of a config's lock puts its new text just
+// before renaming it over the config: one fixed name per config file, so that
+// the next holder finds what a writer killed in between left. It is derived
+// from the file's name by a fixed hash (FNV-1a), and so has the same length
+// for every config, however long its name.
+std::filesystem::path leftover_path(const std::filesystem::path& target) {
+  const std::string name = target.filename().native();
+  std::uint64_t hash = 0xcbf29ce484222325u;
+  for (const unsigned char byte : name) hash = (hash ^ byte) * 0x100000001b3u;
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+  return target.parent_path() / (std::string(".torv-config-") + hex + ".tmp");
+}
+
+std::filesystem::path directory_of(const std::filesystem::path& target) {
+  std::filesystem::path directory = target.parent_path();
+  return directory.empty() ? std::filesystem::path(".") : directory;
+}
+
+// Writes `text` to a new file, flushes it to disk and gives it exactly mode
+// 0600 (its creation mode went through the umask).
+std::expected<void, int> fill_file(int fd, std::string_view text) {
+  if (auto written = write_all(fd, text); !written) return written;
+  if (::fsync(fd) != 0) return std::unexpected(errno);
+  if (::fchmod(fd, 0600) != 0) return std::unexpected(errno);
+  return {};
+}
+
+// A complete new file with no name in `directory`: a writer killed before it
+// is linked in leaves nothing on disk.
+std::expected<UniqueFd, int> unnamed_file(const std::filesystem::path& directory, std::string_view text) {
+  const int fd = ::open(directory.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0600);
+  if (fd < 0) return std::unexpected(errno);
+  UniqueFd file(fd);
+  if (auto filled = fill_file(file.get(), text); !filled) return std::unexpected(filled.error());
+  return file;
+}
+
+// Gives the unnamed file `fd` the name `name`, which must be free (EEXIST
+// otherwise): through /proc, or, where that is not mounted, by the
+// descriptor itself, which needs a privilege.
+std::expected<void, int> link_unnamed(int fd, const std::filesystem::path& name) {
+  const std::string by_proc = "/proc/self/fd/" + std::to_string(fd);
+  if (::linkat(AT_FDCWD, by_proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return {};
+  if (errno != ENOENT) return std::unexpected(errno);
+  if (::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) return {};
+  return std::unexpected(errno);
+}
+
+// Writes `text` under `name`, a free name, and renames it over `target`. The
+// old file stays whole until the new one is complete; `name` is gone after a
+// failure.
+std::expected<void, int> write_and_rename(const std::filesystem::path& name, const std::filesystem::path& target,
+                                          std::string_view text) {
+  auto file = create_named_file(name);
+  if (!file) return std::unexpected(file.error());
+  const auto fail = [&](int error) -> std::expected<void, int> {
+    ::unlink(name.c_str());
+    return std::unexpected(error);
+  };
+  if (auto filled = fill_file(file->get(), text); !filled) return fail(filled.error());
+  if (const int error = file->close(); error != 0) return fail(error);
+  if (::rename(name.c_str(), target.c_str()) != 0) return fail(errno);
+  return {};
+}
+
+// Replaces the locked `target` with `text`. The new file is complete before
+// it gets a name, the leftover name, which it keeps only until the rename.
+// Where the file system has no unnamed files, it is written under that name.
+std::expected<void, int> replace_locked_file(const std::filesystem::path& target, std::string_view text) {
+  const std::filesystem::path name = leftover_path(target);
+  if (auto file = unnamed_file(directory_of(target), text); file && link_unnamed(file->get(), name)) {
+    if (::rename(name.c_str(), target.c_str()) == 0) return {};
+    const int error = errno;
+    ::unlink(name.c_str());
+    return std::unexpected(error);
+  }
+  return write_and_rename(name, target, text);
+}
+
+// Replaces `target` with `text` without a lock, through a name of this
+// writer's own: of two such writers the last one's text remains.
+std::expected<void, int> replace_unlocked_file(const std::filesystem::path& target, std::string_view text) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string name = ".torv-config-" + std::to_string(::getpid()) + "-" + std::to_string(stamp) + "-" +
-                             std::to_string(attempt) + ".tmp";
-    std::filesystem::path candidate = directory / name;
-    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) return TempFile{fd, std::move(candidate)};
-    if (errno != EEXIST) return std::unexpected(errno);
+    auto written = write_and_rename(unique_temp_path(directory_of(target), attempt), target, text);
+    if (written || written.error() != EEXIST) return written;
+  }
+  return std::unexpected(EEXIST);
+}
+
+// Moves the complete file `name` to the free name `target`: false when
+// another run took `target` first. A file system that cannot refuse to
+// replace, nor make a second name, renames over it.
+std::expected<bool, int> move_to_free_name(const std::filesystem::path& name, const std::filesystem::path& target) {
+  if (::renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno == EEXIST) return false;
+  if (errno != EINVAL && errno != ENOSYS) return std::unexpected(errno);
+  if (::link(name.c_str(), target.c_str()) == 0) return true;
+  if (errno == EEXIST) return false;
+  if (errno != EPERM && errno != EOPNOTSUPP) return std::unexpected(errno);
+  if (::rename(name.c_str(), target.c_str()) == 0) return true;
+  return std::unexpected(errno);
+}
+
+// Creates `target`, which did not exist, holding `text`: false when another
+// run created it first. The file appears whole or not at all.
+std::expected<bool, int> create_new_file(const std::filesystem::path& target, std::string_view text) {
+  if (auto file = unnamed_file(directory_of(target), text)) {
+    const auto linked = link_unnamed(file->get(), target);
+    if (linked) return true;
+    if (linked.error() == EEXIST) return false;
+  }
+  // No unnamed files here: a named one of this writer's own, moved in.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::filesystem::path name = unique_temp_path(directory_of(target), attempt);
+    auto file = create_named_file(name);
+    if (!file && file.error() == EEXIST) continue;
+    if (!file) return std::unexpected(file.error());
+    auto filled = fill_file(file->get(), text);
+    const int closed = file->close();
+    std::expected<bool, int> moved = !filled       ? std::unexpected(filled.error())
+                                     : closed != 0 ? std::unexpected(closed)
+                                                   : move_to_free_name(name, target);
+    ::unlink(name.c_str());  // after a link, the second name; else the whole file
+    return moved;
   }
   return std::unexpected(EEXIST);
 }
@@ -106,30 +233,9 @@ Result<std::filesystem::path> prepare_target(const std::string& path) {
   return std::move(*target);
 }
 
-// Writes `text` to a new file in the target's directory, flushes it to disk,
-// gives it mode 0600 and renames it over the target, so the old file stays
-// whole until the new one is complete. `target` is a file, never a link.
-std::expected<void, int> replace_file(const std::filesystem::path& target, std::string_view text) {
-  auto temp = create_temp_file(target.parent_path());
-  if (!temp) return std::unexpected(temp.error());
-  UniqueFd file(temp->fd);
-  const auto fail = [&](int error) -> std::expected<void, int> {
-    ::unlink(temp->path.c_str());
-    return std::unexpected(error);
-  };
-  if (auto written = write_all(file.get(), text); !written) return fail(written.error());
-  if (::fsync(file.get()) != 0) return fail(errno);
-  // The creation mode went through the umask; set exactly 0600.
-  if (::fchmod(file.get(), 0600) != 0) return fail(errno);
-  if (const int error = file.close(); error != 0) return fail(error);
-  if (::rename(temp->path.c_str(), target.c_str()) != 0) return fail(errno);
-  return {};
-}
-
-// Takes the lock on an open directory, looking again every few milliseconds
-// until the wait is over; false when another holder kept it all that time.
-std::expected<bool, int> lock_within_wait(int fd) {
-  const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+// Takes the lock on an open file, looking again every few milliseconds until
+// `deadline`; false when another holder kept it all that time.
+std::expected<bool, int> lock_before(int fd, std::chrono::steady_clock::time_point deadline) {
   while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) return std::unexpected(errno);
@@ -139,34 +245,109 @@ std::expected<bool, int> lock_within_wait(int fd) {
   return true;
 }
 
-}  // namespace
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-Result<void> store_config_text(const std::string& path, std::string_view text) {
-  const auto target = prepare_target(path);
+// The claim on the config file that one read-change-write holds.
+class ConfigLock {
+ public:
+  // Waits a few seconds at most for another holder. A file that cannot be
+  // opened or is no regular file gives no lock (the read then reports what is
+  // wrong), and so does a file system that refuses locks.
+  static Result<ConfigLock> acquire(const std::string& path);
+
+  // Puts `text` in the file: over it when one existed, else as a new file.
+  // False when another run created the file first.
+  Result<bool> store(std::string_view text) const;
+
+  // Removes the copy that a writer killed before its rename left.
+  Result<void> remove_leftover() const;
+
+ private:
+  enum class Found { kNoFile, kLocked, kUnlocked };
+  ConfigLock(std::string path, std::filesystem::path target, Found found, UniqueFd fd);
+
+  std::string path_;              // as given, for messages
+  std::filesystem::path target_;  // the file itself, never a link
+  Found found_;
+  UniqueFd fd_;
+};
+
+ConfigLock::ConfigLock(std::string path, std::filesystem::path target, Found found, UniqueFd fd)
+    : path_(std::move(path)), target_(std::move(target)), found_(found), fd_(std::move(fd)) {}
+
+Result<ConfigLock> ConfigLock::acquire(const std::string& path) {
+  auto target = prepare_target(path);
   if (!target) return std::unexpected(target.error());
-  if (auto replaced = replace_file(*target, text); !replaced)
-    return std::unexpected(write_error(path, os_error_text(replaced.error())));
+  const auto unlocked = [&](Found found) { return ConfigLock(path, *target, found, UniqueFd(-1)); };
+  const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+  for (;;) {
+    // Read-only and without waiting for a writer, as a FIFO would make it:
+    // the lock needs no more, and so no more than the read does.
+    const int fd = ::open(target->c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return unlocked(errno == ENOENT ? Found::kNoFile : Found::kUnlocked);
+    UniqueFd file(fd);
+    struct stat opened{};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) return unlocked(Found::kUnlocked);
+    const auto locked = lock_before(fd, deadline);
+    if (!locked) return unlocked(Found::kUnlocked);
+    // A writer that held the lock meanwhile renamed a new file in: the lock
+    // counts only on the file that the path names now.
+    struct stat named{};
+    if (*locked && ::stat(target->c_str(), &named) == 0 && same_file(opened, named))
+      return ConfigLock(path, *target, Found::kLocked, std::move(file));
+    if (!*locked || std::chrono::steady_clock::now() >= deadline)
+      return std::unexpected(
+          write_error(path, "another process holds the config's lock on " + lossy_utf8(target->string())));
+  }
+}
+
+Result<bool> ConfigLock::store(std::string_view text) const {
+  std::expected<bool, int> stored = true;
+  switch (found_) {
+    case Found::kNoFile: stored = create_new_file(target_, text); break;
+    case Found::kLocked:
+      if (auto removed = remove_leftover(); !removed) return std::unexpected(removed.error());
+      if (auto replaced = replace_locked_file(target_, text); !replaced) stored = std::unexpected(replaced.error());
+      break;
+    case Found::kUnlocked:
+      if (auto replaced = replace_unlocked_file(target_, text); !replaced) stored = std::unexpected(replaced.error());
+      break;
+  }
+  if (!stored) return std::unexpected(write_error(path_, os_error_text(stored.error())));
+  return *stored;
+}
+
+Result<void> ConfigLock::remove_leftover() const {
+  if (::unlink(leftover_path(target_).c_str()) != 0 && errno != ENOENT)
+    return std::unexpected(write_error(path_, os_error_text(errno)));
   return {};
 }
 
-ConfigLock::ConfigLock(int fd) : fd_(fd) {}
+// How often a first write may lose to another run that created the file, and
+// so change that run's file, before giving up: the file then exists to be
+// locked, so a second loss needs someone to remove it in between.
+constexpr int kCreateAttempts = 10;
 
-Result<ConfigLock> ConfigLock::acquire(const std::string& path) {
-  const auto target = prepare_target(path);
-  if (!target) return std::unexpected(target.error());
-  std::filesystem::path directory = target->parent_path();
-  if (directory.empty()) directory = ".";
-  // Read-only, so that a directory the run may not write to can still be
-  // locked; the write then fails with its own error.
-  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return ConfigLock(-1);
-  ConfigLock lock(fd);
-  const auto locked = lock_within_wait(fd);
-  if (!locked) return ConfigLock(-1);
-  if (!*locked)
-    return std::unexpected(write_error(
-        path, "another process holds the config's lock on the directory " + lossy_utf8(directory.string())));
-  return lock;
+}  // namespace
+
+Result<void> change_config_file(const std::string& path, const ConfigChange& change) {
+  for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
+    const auto lock = ConfigLock::acquire(path);
+    if (!lock) return std::unexpected(lock.error());
+    auto text = change();
+    if (!text) return std::unexpected(text.error());
+    if (!*text) return lock->remove_leftover();
+    auto stored = lock->store(**text);
+    if (!stored) return std::unexpected(stored.error());
+    if (*stored) return {};
+  }
+  return std::unexpected(write_error(path, os_error_text(EEXIST)));
+}
+
+bool has_leftover_copy(const std::string& path) {
+  const auto target = final_link_target(path);
+  struct stat info{};
+  return target && ::lstat(leftover_path(*target).c_str(), &info) == 0;
 }
 
 }  // namespace torv

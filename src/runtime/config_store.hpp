@@ -1,34 +1,35 @@
 #pragma once
-// The config file on disk: where its text goes, and the lock that serialises
-// the runs that read, change and write it.
+// The config file on disk: one read-change-write of it at a time, under a
+// lock that only those who may read the file can hold, with its new text put
+// in whole.
+#include <functional>
+#include <optional>
 #include <string>
-#include <string_view>
 
 #include "runtime/cli_error.hpp"
-#include "runtime/unique_fd.hpp"
 
 namespace torv {
 
-// Puts `text` in the file that `path` finally names: a path that is a
-// symbolic link (also a dangling one) stays a link. Missing directories are
-// created with mode 0700; the new text, mode 0600, is renamed over the old
-// file only once it is fully on disk.
-Result<void> store_config_text(const std::string& path, std::string_view text);
+// What one change makes of the config: its new text, or none when there is
+// nothing to write.
+using ConfigChange = std::function<Result<std::optional<std::string>>()>;
 
-// An exclusive flock on the directory that holds the file `path` finally
-// names, the directory its new text is renamed into: every path to one file
-// takes the same lock, and nothing is created for it. The kernel releases it
-// when its holder ends, a killed one included.
-class ConfigLock {
- public:
-  // Creates the missing directories first, as a write does. Waits a few
-  // seconds at most for another holder. A directory that cannot be opened or
-  // locked at all gives no lock: the write then reports what is wrong.
-  static Result<ConfigLock> acquire(const std::string& path);
+// Reads, changes and writes the config at `path` as one step among the runs
+// that do the same. `change` runs under an exclusive flock on the file that
+// `path` finally names (links are followed and stay links), reads the file
+// and returns the new text, which is renamed in, mode 0600, before the lock
+// goes; the old text stays whole until the new one is complete. Only a
+// process that may open that file can hold or block the lock, and a killed
+// holder releases it. Missing directories are created first (mode 0700).
+// While no file exists there is nothing to lock: the new file is then linked
+// in only if no other run created one meanwhile, and `change` runs again on
+// that run's file. The wait for another holder is bounded; a file system that
+// refuses locks goes on without one, and the last writer's text remains.
+Result<void> change_config_file(const std::string& path, const ConfigChange& change);
 
- private:
-  explicit ConfigLock(int fd);
-  UniqueFd fd_;
-};
+// Whether a writer of the config at `path` was killed between naming its new
+// file and renaming it over the config, and so left a copy of the config,
+// tokens included, beside it. `change_config_file` removes it, written or not.
+bool has_leftover_copy(const std::string& path);
 
 }  // namespace torv

@@ -5,6 +5,8 @@ ever printed."""
 import json
 import os
 import re
+import shutil
+import signal
 import stat
 import subprocess
 import sys
@@ -47,17 +49,24 @@ LOCK_BUSY = "another process holds the config's lock"
 NOBODY = 65534
 
 
-def hold_lock(directory):
-    """A process that holds the config lock of `directory` (a flock on the
-    directory itself) until it is released."""
+def hold_lock(path, uid=None, flags="LOCK_EX"):
+    """A process that holds a flock on `path` (a file or a directory), as the
+    user `uid` when given, until it is released."""
+    def become():
+        os.setgroups([])
+        os.setgid(uid)
+        os.setuid(uid)
+
+    # Another user may not reach this interpreter's own installation.
+    python = sys.executable if uid is None else shutil.which("python3", path="/usr/bin:/bin")
     holder = subprocess.Popen(
-        [sys.executable, "-c", "import fcntl, os, sys, time\n"
-         "fd = os.open(sys.argv[1], os.O_RDONLY | os.O_DIRECTORY)\n"
-         "fcntl.flock(fd, fcntl.LOCK_EX)\nprint('held', flush=True)\ntime.sleep(600)", directory],
-        stdout=subprocess.PIPE)
+        [python, "-c", "import fcntl, os, sys, time\n"
+         f"fd = os.open(sys.argv[1], os.O_RDONLY)\nfcntl.flock(fd, fcntl.{flags})\n"
+         "print('held', flush=True)\ntime.sleep(600)", path],
+        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, preexec_fn=become if uid is not None else None)
     if holder.stdout.readline() != b"held\n":
         release(holder)
-        raise AssertionError(f"no lock on {directory}")
+        raise AssertionError(f"no lock on {path}")
     return holder
 
 
@@ -412,23 +421,101 @@ class ConfigWriteSafetyTest(unittest.TestCase):
                 self.assertEqual(sorted(os.listdir(home)), before)
 
     def test_parallel_logins_keep_every_profile(self):
-        # 40 logins of new profiles and 20 logouts of stored ones at once. A
-        # run that gave up waiting for the lock is started again, so that the
-        # verdict never depends on the machine's speed: every update must land.
+        # 40 logins of new profiles and 20 logouts of stored ones at once.
         home = tempfile.mkdtemp(prefix="torv-auth-home-")
         old = {f"old{i}": {"velt_id": f"v{i}", "auth": {"access_token": f"O{i}"}} for i in range(20)}
         os.makedirs(os.path.dirname(config_path(home)))
         with open(config_path(home), "w", encoding="utf-8") as f:
             json.dump({"profiles": old}, f)
+        commands = [["--profile", f"p{i}", "auth", "login", "--access-token", f"T{i}"] for i in range(40)]
+        commands += [["--profile", f"old{i}", "auth", "logout"] for i in range(20)]
+        self.run_in_parallel(commands, home)
+        profiles = json.loads(read_config(home))["profiles"]
+        self.assertEqual(sorted(profiles), sorted([f"p{i}" for i in range(40)] + list(old)))
+        self.assertEqual({name: p["auth"]["access_token"] for name, p in profiles.items() if name.startswith("p")},
+                         {f"p{i}": f"T{i}" for i in range(40)})
+        self.assertEqual({name: p for name, p in profiles.items() if name.startswith("old")},
+                         {f"old{i}": {"velt_id": f"v{i}"} for i in range(20)})
+        self.assertEqual(os.listdir(os.path.dirname(config_path(home))), ["config.json"])
+
+    @unittest.skipUnless(os.geteuid() == 0, "runs the client as an ordinary user, for whom mode 0300 counts")
+    def test_parallel_first_logins_in_a_directory_that_cannot_be_listed(self):
+        # No file yet, and a directory its owner may write and enter but not
+        # read: the first writers race to create the file, the others lock it.
+        home = tempfile.mkdtemp(prefix="torv-auth-home-")
+        directory = os.path.join(home, "cfg")
+        os.makedirs(directory)
+        os.chown(home, NOBODY, NOBODY)
+        os.chown(directory, NOBODY, NOBODY)
+        os.chmod(directory, 0o300)
+        path = os.path.join(directory, "config.json")
+        commands = [["--config", path, "--profile", f"p{i}", "auth", "login", "--access-token", f"T{i}"]
+                    for i in range(30)]
+        self.run_in_parallel(commands, home, uid=NOBODY)
+        profiles = json.loads(read_file(path))["profiles"]
+        self.assertEqual({name: p["auth"]["access_token"] for name, p in profiles.items()},
+                         {f"p{i}": f"T{i}" for i in range(30)})
+        self.assertEqual(os.listdir(directory), ["config.json"])
+
+    def test_a_first_login_that_loses_the_race_keeps_the_winners_profile(self):
+        # The first login is stopped (strace sends it SIGSTOP) once its new
+        # file is on disk, before it puts it in place; a second one creates the
+        # file meanwhile.
+        strace = shutil.which("strace")
+        self.assertIsNotNone(strace, "strace is needed (scripts/setup installs it)")
+        home = tempfile.mkdtemp(prefix="torv-auth-home-")
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home, "LANG": "C.UTF-8"}
-        # Human mode, so that an error, the lock-busy one included, comes on stderr.
-        commands = [["--output", "human", "--profile", f"p{i}", "auth", "login", "--access-token", f"T{i}"]
-                    for i in range(40)]
-        commands += [["--output", "human", "--profile", f"old{i}", "auth", "logout"] for i in range(20)]
+        env.update({k: os.environ[k] for k in SANITIZER_VARIABLES if k in os.environ})
+        login = [TORV_BIN, "--output", "human", "auth", "login", "--access-token"]
+        trace = os.path.join(home, "trace")
+        first = subprocess.Popen([strace, "-o", trace, "-e", "trace=fsync", "-e", "inject=fsync:signal=SIGSTOP:when=1",
+                                  *login, "FIRST", "--profile", "first"], env=env, stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            self.wait_for_line(trace, "--- stopped by SIGSTOP ---")
+            second = subprocess.run([*login, "SECOND", "--profile", "second"], env=env, capture_output=True,
+                                    stdin=subprocess.DEVNULL, timeout=HANG_GUARD)
+            self.assertEqual(second.returncode, 0, second)
+        finally:
+            with open(f"/proc/{first.pid}/task/{first.pid}/children", encoding="ascii") as f:
+                for child in f.read().split():
+                    os.kill(int(child), signal.SIGCONT)
+            _, err = first.communicate(timeout=HANG_GUARD)
+        self.assertEqual(first.returncode, 0, err)
+        profiles = json.loads(read_config(home))["profiles"]
+        self.assertEqual({name: p["auth"]["access_token"] for name, p in profiles.items()},
+                         {"first": "FIRST", "second": "SECOND"})
+        self.assertEqual(os.listdir(os.path.dirname(config_path(home))), ["config.json"])
+
+    def wait_for_line(self, path, line):
+        deadline = time.monotonic() + HANG_GUARD
+        while time.monotonic() < deadline:
+            if os.path.exists(path):
+                with open(path, encoding="utf-8", errors="replace") as f:
+                    if line + "\n" in f.read():
+                        return
+            time.sleep(0.01)
+        self.fail(f"no line {line!r} in {path}")
+
+    def run_in_parallel(self, commands, home, uid=None):
+        """Runs the commands all at once, in human mode so that an error, the
+        lock-busy one included, comes on stderr. A run that gave up waiting
+        for the lock is started again, so that the verdict never depends on
+        the machine's speed: every run must succeed."""
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home, "LANG": "C.UTF-8"}
+        env.update({k: os.environ[k] for k in SANITIZER_VARIABLES if k in os.environ})
+
+        def become():
+            os.setgroups([])
+            os.setgid(uid)
+            os.setuid(uid)
+
         failures, retried = [], 0
         for _ in range(50):
-            runs = [(args, subprocess.Popen([TORV_BIN, *args], env=env, stdin=subprocess.DEVNULL,
-                                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)) for args in commands]
+            runs = [(args, subprocess.Popen([TORV_BIN, "--output", "human", *args], env=env,
+                                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                            stderr=subprocess.PIPE, preexec_fn=become if uid is not None else None))
+                    for args in commands]
             outcomes = [(args, run.wait(timeout=HANG_GUARD), run.stderr.read()) for args, run in runs]
             for _, run in runs:
                 run.stderr.close()
@@ -438,26 +525,18 @@ class ConfigWriteSafetyTest(unittest.TestCase):
             if not commands:
                 break
         self.assertEqual((failures, commands), ([], []), f"{retried} runs retried")
-        profiles = json.loads(read_config(home))["profiles"]
-        self.assertEqual(sorted(profiles), sorted([f"p{i}" for i in range(40)] + list(old)))
-        self.assertEqual({name: p["auth"]["access_token"] for name, p in profiles.items() if name.startswith("p")},
-                         {f"p{i}": f"T{i}" for i in range(40)})
-        self.assertEqual({name: p for name, p in profiles.items() if name.startswith("old")},
-                         {f"old{i}": {"velt_id": f"v{i}"} for i in range(20)})
-        self.assertEqual(os.listdir(os.path.dirname(config_path(home))), ["config.json"])
 
-    def test_a_login_waits_for_the_lock_and_a_killed_holder_releases_it(self):
+    def test_a_killed_holder_releases_the_lock(self):
         home = tempfile.mkdtemp(prefix="torv-auth-home-")
         os.makedirs(os.path.dirname(config_path(home)))
-        holder = hold_lock(os.path.dirname(config_path(home)))
+        with open(config_path(home), "w", encoding="utf-8") as f:
+            f.write("{}")
+        holder = hold_lock(config_path(home))
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home, "LANG": "C.UTF-8"}
         try:
-            env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home, "LANG": "C.UTF-8"}
             login = subprocess.Popen([TORV_BIN, "--output", "human", "auth", "login", "--access-token", SECRET],
                                      env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                      stderr=subprocess.PIPE)
-            time.sleep(0.5)
-            self.assertIsNone(login.poll(), "the login did not wait for the lock")
-            self.assertFalse(os.path.exists(config_path(home)))
         finally:
             release(holder)
         # A machine stalled for longer than the client's wait makes it give up
@@ -473,8 +552,9 @@ class ConfigWriteSafetyTest(unittest.TestCase):
 
 
 class ConfigLockTest(unittest.TestCase):
-    """The lock that serialises logins and logouts: a flock on the directory
-    that holds the config's final file, which leaves nothing on disk."""
+    """The lock that serialises logins and logouts: a flock on the config's
+    final file, which only those who may read that file can take, and which
+    leaves nothing on disk."""
 
     def test_a_held_lock_fails_the_writers_after_a_short_wait(self):
         # (how the config path reaches its file, the directory that holds the file)
@@ -495,7 +575,7 @@ class ConfigLockTest(unittest.TestCase):
                     f.write(stored)
                 if target != config_path(home):
                     os.symlink(target, config_path(home))
-                holders.append(hold_lock(directory))
+                holders.append(hold_lock(target))
                 env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home, "LANG": "C.UTF-8"}
                 # (args, whether the run must write and so wait for the lock)
                 for args, writes in ((["auth", "login", "--access-token", SECRET], True), (["auth", "logout"], True),
@@ -504,13 +584,16 @@ class ConfigLockTest(unittest.TestCase):
                                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                                stderr=subprocess.PIPE)
                     runs.append((name, args, writes, home, directory, target, process))
+            # One deadline for the whole table: a hung row fails with its name
+            # well inside the test's own time-out.
+            deadline = time.monotonic() + HANG_GUARD
             for name, args, writes, home, directory, target, process in runs:
                 with self.subTest(layout=name, args=args):
-                    out, err = process.communicate(timeout=300)
+                    out, err = process.communicate(timeout=max(0.0, deadline - time.monotonic()))
                     if writes:
                         self.assertEqual((process.returncode, out), (2, b""), err)
                         self.assertEqual(err.decode(), f"Failed to write Torvane config at {config_path(home)}: "
-                                         f"{LOCK_BUSY} on the directory {directory}\n")
+                                         f"{LOCK_BUSY} on {target}\n")
                     else:
                         self.assertEqual((process.returncode, normalised(out.decode()), err),
                                          (0, "Logged out.\nOperation ID: auth-logout-ID\n", b""))
@@ -523,6 +606,30 @@ class ConfigLockTest(unittest.TestCase):
                 if process.poll() is None:
                     process.kill()
                     process.communicate()
+
+    @unittest.skipUnless(os.geteuid() == 0, "needs two users")
+    def test_another_user_cannot_block_the_owner(self):
+        # The owner's config in an open home: another user may lock the home,
+        # which holds the file, but not the file, which it may not open.
+        other = NOBODY - 1
+        home = tempfile.mkdtemp(prefix="torv-auth-home-")
+        os.chmod(home, 0o755)
+        login = ["--config", "~/.torv.json", "auth", "login", "--access-token", SECRET]
+        self.assertEqual(run_unprivileged(login, home).returncode, 0)
+        config = os.path.join(home, ".torv.json")
+        holders = [hold_lock(home, uid=other, flags="LOCK_SH")]
+        try:
+            with self.assertRaises(AssertionError):
+                hold_lock(config, uid=other)
+            logout = run_unprivileged(["--config", "~/.torv.json", "auth", "logout"], home)
+            self.assertEqual((logout.returncode, logout.stderr), (0, b""), logout)
+            self.assertNotIn(SECRET, read_file(config))
+            again = run_unprivileged(login, home)
+            self.assertEqual((again.returncode, again.stderr), (0, b""), again)
+            self.assertIn(SECRET, read_file(config))
+        finally:
+            for holder in holders:
+                release(holder)
 
     def test_logout_with_nothing_to_remove_needs_no_write_access(self):
         no_auth = json.dumps({"profiles": {"default": {"velt_id": "v"}}})

@@ -470,49 +470,102 @@ class FaultMatrixTest(unittest.TestCase):
         self.assertIn(outcome.status, (0, 1), outcome)
 
 
-class KilledDuringLoginTest(unittest.TestCase):
-    """SIGKILL at random moments of `auth login`: the file is the old text or
-    the new one, never anything else, and nothing it leaves is readable by
-    others."""
+STRACE = shutil.which("strace")
+# The calls a config write is made of: those that name a file and those that
+# take a descriptor.
+FILE_CALLS = "%file,%desc"
 
-    ROUNDS = 100
 
-    def test_killed_during_login(self):
-        home = tempfile.mkdtemp(prefix="torv-fault-home-")
-        directory = os.path.join(home, "cfg")
-        path = write_old_config(directory)
-        env = clean_env(home, {"TORV_CONFIG": path})
-        finished = subprocess.run([TORV_BIN, "--json", *LOGIN], env=env, capture_output=True, timeout=HANG_GUARD)
-        self.assertEqual(finished.returncode, 0, finished)
-        new_text = read_bytes(path)
-        self.assertNotEqual(new_text, OLD_CONFIG)
-        full_time = self.login_time(path, env)
+def traced(command, env, kill_at=None):
+    """`command` run under strace, and the names of the file and descriptor
+    calls it made, in order. With `kill_at` = (name, n), strace kills it with
+    SIGKILL just before its n-th call of that name."""
+    inject = [] if kill_at is None else ["-e", f"inject={kill_at[0]}:signal=SIGKILL:when={kill_at[1]}"]
+    trace = tempfile.NamedTemporaryFile(prefix="torv-trace-", delete=False)
+    trace.close()
+    try:
+        run = subprocess.run([STRACE, "-qq", "-o", trace.name, "-e", f"trace={FILE_CALLS}", *inject,
+                              TORV_BIN, "--json", *command], env=env, stdin=subprocess.DEVNULL,
+                             capture_output=True, timeout=HANG_GUARD)
+        with open(trace.name, encoding="utf-8", errors="replace") as lines:
+            return run, [line for line in lines if re.match(r"\w+\(", line)]
+    finally:
+        os.unlink(trace.name)
 
-        rng = random.Random(8)
-        killed = 0
-        for _ in range(self.ROUNDS):
-            write_old_config(directory)
-            process = subprocess.Popen([TORV_BIN, "--json", *LOGIN], env=env, stdin=subprocess.DEVNULL,
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            time.sleep(rng.uniform(0, full_time * 1.2))
-            process.send_signal(signal.SIGKILL)
-            killed += process.wait(timeout=HANG_GUARD) == -signal.SIGKILL
-            self.assertIn(read_bytes(path), (OLD_CONFIG, new_text))
-            for name in os.listdir(directory):
-                mode = os.stat(os.path.join(directory, name)).st_mode
-                self.assertEqual(mode & (stat.S_IRWXG | stat.S_IRWXO), 0, name)
-        self.assertGreater(killed, 0, "no run was killed before it ended")
 
-    def login_time(self, path, env) -> float:
-        """The quickest of a few runs: a busy moment only makes a run slower,
-        and a measure that is too long would put most kills after the end."""
-        times = []
-        for _ in range(5):
-            write_old_config(os.path.dirname(path))
-            start = time.monotonic()
-            subprocess.run([TORV_BIN, "--json", *LOGIN], env=env, capture_output=True, timeout=HANG_GUARD)
-            times.append(time.monotonic() - start)
-        return min(times)
+def kill_points(calls, first):
+    """Each call from index `first` on as (name, n): the n-th call of its name.
+    strace counts the calls of each name apart."""
+    seen = {}
+    points = []
+    for index, call in enumerate(calls):
+        name = call[:call.index("(")]
+        seen[name] = seen.get(name, 0) + 1
+        if index >= first:
+            points.append((name, seen[name]))
+    return points
+
+
+class KilledAtEveryStepTest(unittest.TestCase):
+    """A login or a logout killed with SIGKILL just before each of its file
+    calls in turn, from its first look at the config's directory on: the file
+    is the old text or the new one, never anything else; nothing beside it is
+    readable by others; and once a logout has reported success, no file in the
+    directory holds a token. No step depends on timing: strace stops the run
+    at the call itself."""
+
+    # (the config before the run, the command)
+    CASES = {
+        "a login over a stored config": (OLD_CONFIG, LOGIN),
+        "a login that creates the config": (None, LOGIN),
+        "a logout": (OLD_CONFIG, ["auth", "logout"]),
+        # The logout after it finds no credentials in the old text, only in
+        # what the killed login left.
+        "a login over a config without credentials": (json.dumps({"profiles": {"default": {}}}).encode(), LOGIN),
+    }
+
+    def test_killed_at_every_step(self):
+        self.assertIsNotNone(STRACE, "strace is needed (scripts/setup installs it)")
+        for name, (old, command) in self.CASES.items():
+            with self.subTest(name):
+                home = tempfile.mkdtemp(prefix="torv-fault-home-")
+                directory = os.path.join(home, "cfg")
+                path = os.path.join(directory, "config.json")
+                env = clean_env(home, {"TORV_CONFIG": path})
+                self.reset(directory, old)
+                finished, calls = traced(command, env)
+                self.assertEqual(finished.returncode, 0, finished)
+                new = read_bytes(path)
+                first = next(i for i, call in enumerate(calls) if directory in call)
+                points = kill_points(calls, first)
+                for point in points:
+                    self.reset(directory, old)
+                    run, _ = traced(command, env, kill_at=point)
+                    self.assertEqual(run.returncode, -signal.SIGKILL, (point, run))
+                    self.assertIn(read_bytes(path), (old, new), point)
+                    for entry in self.entries(directory):
+                        mode = os.stat(os.path.join(directory, entry)).st_mode
+                        self.assertEqual(mode & (stat.S_IRWXG | stat.S_IRWXO), 0, (point, entry))
+                    logout = subprocess.run([TORV_BIN, "--json", "auth", "logout"], env=env, capture_output=True,
+                                            stdin=subprocess.DEVNULL, timeout=HANG_GUARD)
+                    self.assertEqual(logout.returncode, 0, (point, logout))
+                    for entry in self.entries(directory):
+                        held = read_bytes(os.path.join(directory, entry))
+                        self.assertFalse([s for s in SECRETS if s in held], (point, entry, held))
+                self.assertTrue(points)
+
+    @staticmethod
+    def entries(directory):
+        return os.listdir(directory) if os.path.isdir(directory) else []
+
+    @staticmethod
+    def reset(directory, old):
+        shutil.rmtree(directory, ignore_errors=True)
+        if old is not None:
+            os.makedirs(directory)
+            with open(os.path.join(directory, "config.json"), "wb") as out:
+                out.write(old)
+            os.chmod(os.path.join(directory, "config.json"), 0o600)
 
 
 if __name__ == "__main__":

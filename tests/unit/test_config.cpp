@@ -12,11 +12,17 @@
 #include <vector>
 
 #include "runtime/config.hpp"
+#include "runtime/config_store.hpp"
 
 using namespace torv;
 namespace fs = std::filesystem;
 
 namespace {
+
+// Writes `config` to `path` as the auth commands do: under the config's lock.
+Result<void> write_config(const ConfigFile& config, const std::string& path) {
+  return change_config_file(path, [&]() -> Result<std::optional<std::string>> { return config.to_text(); });
+}
 
 // A fresh directory for each test, removed afterwards (permissions restored
 // first so that a test that made it read-only cannot keep it alive).
@@ -98,7 +104,7 @@ TEST_F(ConfigFileTest, EmptyObjectTakesDefaultsAndWritesTheThreeKnownKeys) {
   ASSERT_TRUE(config.has_value());
   EXPECT_EQ(config->version, 1);
   EXPECT_EQ(config->active_profile, "default");
-  ASSERT_TRUE(config->write(path()).has_value());
+  ASSERT_TRUE(write_config(*config, path()).has_value());
   EXPECT_EQ(contents(path()), "{\n  \"version\": 1,\n  \"active_profile\": \"default\",\n  \"profiles\": {}\n}");
 }
 
@@ -112,7 +118,7 @@ TEST_F(ConfigFileTest, WritesTheDocumentedExampleExactly) {
   profile.auth->token_type = "Bearer";
   config.profiles["default"] = profile;
   config.extra["theme"] = "dark";
-  ASSERT_TRUE(config.write(path()).has_value());
+  ASSERT_TRUE(write_config(config, path()).has_value());
   EXPECT_EQ(contents(path()),
             "{\n"
             "  \"version\": 1,\n"
@@ -144,7 +150,7 @@ TEST_F(ConfigFileTest, UnknownKeysSurviveAtEveryLevelAfterTheKnownOnes) {
   EXPECT_EQ(config->version, 3);
   EXPECT_FALSE(config->profiles.at("work").api_url.has_value());
   EXPECT_EQ(config->profiles.at("work").auth->expires_at, -5);
-  ASSERT_TRUE(config->write(path()).has_value());
+  ASSERT_TRUE(write_config(*config, path()).has_value());
   EXPECT_EQ(contents(path()), R"({
   "version": 3,
   "active_profile": "work",
@@ -302,7 +308,7 @@ TEST_F(ConfigFileTest, WriteReplacesAnOldFileWithMode0600) {
   put(path(), "old text that is longer than the new one............................................");
   ::chmod(path().c_str(), 0644);
   ConfigFile config;
-  ASSERT_TRUE(config.write(path()).has_value());
+  ASSERT_TRUE(write_config(config, path()).has_value());
   EXPECT_EQ(mode_of(path()), 0600u);
   EXPECT_EQ(contents(path()), "{\n  \"version\": 0,\n  \"active_profile\": \"\",\n  \"profiles\": {}\n}");
   EXPECT_EQ(entries_in(dir_), 1u);  // no temporary file left behind
@@ -311,7 +317,7 @@ TEST_F(ConfigFileTest, WriteReplacesAnOldFileWithMode0600) {
 TEST_F(ConfigFileTest, WriteCreatesMissingDirectories) {
   const std::string nested = path("a/b/config.json");
   ConfigFile config;
-  ASSERT_TRUE(config.write(nested).has_value());
+  ASSERT_TRUE(write_config(config, nested).has_value());
   EXPECT_TRUE(fs::is_regular_file(nested));
   EXPECT_EQ(mode_of(nested), 0600u);
   EXPECT_EQ(contents(nested).back(), '}');
@@ -341,7 +347,7 @@ TEST_F(ConfigFileTest, WriteGoesThroughSymbolicLinksToTheirFinalTarget) {
 
     ConfigFile config;
     config.profiles["default"].velt_id = "v";
-    ASSERT_TRUE(config.write(path()).has_value());
+    ASSERT_TRUE(write_config(config, path()).has_value());
     for (const auto& [link, points_to] : c.links) EXPECT_EQ(fs::read_symlink(dir_ / link), points_to);
     EXPECT_EQ(contents(target.string()), *config.to_text());
     EXPECT_EQ(mode_of(target.string()), 0600u);
@@ -352,7 +358,7 @@ TEST_F(ConfigFileTest, WriteGoesThroughSymbolicLinksToTheirFinalTarget) {
 TEST_F(ConfigFileTest, WriteThroughALinkLoopFailsAndChangesNothing) {
   fs::create_symlink("loop-b", path("loop-a"));
   fs::create_symlink("loop-a", path("loop-b"));
-  auto written = ConfigFile{}.write(path("loop-a"));
+  auto written = write_config(ConfigFile{}, path("loop-a"));
   ASSERT_FALSE(written.has_value());
   EXPECT_EQ(written.error().message(),
             "Failed to write Torvane config at " + path("loop-a") + ": Too many levels of symbolic links");
@@ -364,7 +370,7 @@ TEST_F(ConfigFileTest, WriteFailuresAreReportedAndLeaveNothingBehind) {
   // A directory where the file should be: the rename fails, the temporary
   // file is removed.
   fs::create_directory(path("taken"));
-  auto over_directory = ConfigFile{}.write(path("taken"));
+  auto over_directory = write_config(ConfigFile{}, path("taken"));
   ASSERT_FALSE(over_directory.has_value());
   EXPECT_TRUE(
       over_directory.error().message().starts_with("Failed to write Torvane config at " + path("taken") + ": "));
@@ -373,7 +379,7 @@ TEST_F(ConfigFileTest, WriteFailuresAreReportedAndLeaveNothingBehind) {
 
   // A regular file where a directory should be.
   put(path("plain"), "x");
-  auto under_file = ConfigFile{}.write(path("plain/sub/config.json"));
+  auto under_file = write_config(ConfigFile{}, path("plain/sub/config.json"));
   ASSERT_FALSE(under_file.has_value());
   EXPECT_TRUE(
       under_file.error().message().starts_with("Failed to create Torvane config directory " + path("plain/sub") + ": "))
@@ -384,7 +390,7 @@ TEST_F(ConfigFileTest, WriteFailuresAreReportedAndLeaveNothingBehind) {
   fs::create_symlink("nowhere", path("dangling"));
   fs::create_symlink("plain", path("to-file"));
   for (const char* directory : {"dangling", "to-file"}) {
-    auto through_link = ConfigFile{}.write(path(directory) + "/config.json");
+    auto through_link = write_config(ConfigFile{}, path(directory) + "/config.json");
     ASSERT_FALSE(through_link.has_value()) << directory;
     EXPECT_EQ(through_link.error().message(),
               "Failed to create Torvane config directory " + path(directory) + ": Not a directory");
@@ -394,7 +400,7 @@ TEST_F(ConfigFileTest, WriteFailuresAreReportedAndLeaveNothingBehind) {
   // A link to a directory will do.
   fs::create_directory(path("real"));
   fs::create_symlink("real", path("to-directory"));
-  ASSERT_TRUE(ConfigFile{}.write(path("to-directory/config.json")).has_value());
+  ASSERT_TRUE(write_config(ConfigFile{}, path("to-directory/config.json")).has_value());
   EXPECT_TRUE(fs::is_regular_file(path("real/config.json")));
 }
 
@@ -402,7 +408,7 @@ TEST_F(ConfigFileTest, ReadOnlyDirectoryKeepsTheOldFile) {
   if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
   put(path(), "{}");
   ::chmod(dir_.c_str(), 0555);
-  auto written = ConfigFile{}.write(path());
+  auto written = write_config(ConfigFile{}, path());
   ::chmod(dir_.c_str(), 0755);
   ASSERT_FALSE(written.has_value());
   EXPECT_EQ(written.error().message(), "Failed to write Torvane config at " + path() + ": Permission denied");
@@ -414,12 +420,12 @@ TEST_F(ConfigFileTest, UnwritableValueIsASerialisationErrorAndTouchesNothing) {
   ConfigFile config;
   config.profiles["p"].api_url = "bad \xFF byte";
   const std::string target = path("new/config.json");
-  auto written = config.write(target);
+  auto written = write_config(config, target);
   ASSERT_FALSE(written.has_value());
   EXPECT_TRUE(written.error().display_text().starts_with("failed to serialize CLI output: "))
       << written.error().display_text();
   EXPECT_EQ(written.error().exit_code(), 1);
-  EXPECT_FALSE(fs::exists(path("new")));
+  EXPECT_FALSE(fs::exists(target));
 }
 
 TEST(ExpandTilde, ReplacesALeadingTildeWithHome) {
