@@ -1,18 +1,24 @@
 #include "runtime/config_store.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <expected>
 #include <filesystem>
+#include <optional>
+#include <string_view>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "runtime/text.hpp"
 #include "runtime/unique_fd.hpp"
@@ -68,6 +74,40 @@ std::filesystem::path leftover_path(const std::filesystem::path& target) {
 std::filesystem::path directory_of(const std::filesystem::path& target) {
   std::filesystem::path directory = target.parent_path();
   return directory.empty() ? std::filesystem::path(".") : directory;
+}
+
+// The process that wrote `name`, when it is a name of a writer's own (see
+// `unique_temp_path`).
+std::optional<pid_t> unique_temp_writer(std::string_view name) {
+  constexpr std::string_view kPrefix = ".torv-config-", kSuffix = ".tmp";
+  if (!name.starts_with(kPrefix) || !name.ends_with(kSuffix)) return std::nullopt;
+  name = name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
+  const std::size_t dashes = static_cast<std::size_t>(std::ranges::count(name, '-'));
+  if (dashes != 2 || !std::ranges::all_of(name, [](char c) { return c == '-' || (c >= '0' && c <= '9'); }))
+    return std::nullopt;
+  pid_t pid = 0;
+  const auto digits = name.substr(0, name.find('-'));
+  if (std::from_chars(digits.data(), digits.data() + digits.size(), pid).ec != std::errc{} || pid <= 0)
+    return std::nullopt;
+  return pid;
+}
+
+// The copies of the config that writers killed before their rename left
+// beside `target`: the name its lock holders use, and the names of their own
+// that writers use where the file system has no unnamed files, of processes
+// that no longer run. A directory that cannot be listed shows only the first.
+std::vector<std::filesystem::path> leftover_copies(const std::filesystem::path& target) {
+  std::vector<std::filesystem::path> copies;
+  struct stat info{};
+  if (std::filesystem::path fixed = leftover_path(target); ::lstat(fixed.c_str(), &info) == 0)
+    copies.push_back(std::move(fixed));
+  std::error_code error;
+  std::filesystem::directory_iterator entry(directory_of(target), error);
+  for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+    const auto writer = unique_temp_writer(entry->path().filename().native());
+    if (writer && ::kill(*writer, 0) != 0 && errno == ESRCH) copies.push_back(entry->path());
+  }
+  return copies;
 }
 
 // Writes `text` to a new file, flushes it to disk and gives it exactly mode
@@ -318,8 +358,10 @@ Result<bool> ConfigLock::store(std::string_view text) const {
 }
 
 Result<void> ConfigLock::remove_leftover() const {
-  if (::unlink(leftover_path(target_).c_str()) != 0 && errno != ENOENT)
-    return std::unexpected(write_error(path_, os_error_text(errno)));
+  for (const auto& copy : leftover_copies(target_)) {
+    if (::unlink(copy.c_str()) != 0 && errno != ENOENT)
+      return std::unexpected(write_error(path_, os_error_text(errno)));
+  }
   return {};
 }
 
@@ -346,8 +388,7 @@ Result<void> change_config_file(const std::string& path, const ConfigChange& cha
 
 bool has_leftover_copy(const std::string& path) {
   const auto target = final_link_target(path);
-  struct stat info{};
-  return target && ::lstat(leftover_path(*target).c_str(), &info) == 0;
+  return target && !leftover_copies(*target).empty();
 }
 
 }  // namespace torv
