@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -87,8 +88,11 @@ enum StepDownOutcome { kSteppedDown, kNotHeld, kOtherRoom, kBytesLost };
 // In a child process: 16 MiB held, then room for one byte more under an
 // address-space limit that leaves 28 MiB: the doubled room (32 MiB beside
 // the 16 MiB) cannot be had, 24 MiB can. The outcome is the exit status.
+// Free heap left by earlier tests goes back first, so that every byte of new
+// room needs new address space.
 [[noreturn]] void grow_past_the_address_space_left() {
   std::string buffer(16 * kMiB, 'a');
+  malloc_trim(0);
   const rlim_t space = address_space_held() + 28 * kMiB;
   const rlimit limit{space, space};
   if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(kNotHeld);
