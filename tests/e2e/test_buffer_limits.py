@@ -35,7 +35,7 @@ with open(TORV_BIN, "rb") as _binary:
 
 SMALL_SPACE = 100 * MIB  # enough to start, send and read a few MiB
 BOUND_SPACE = 512 * MIB  # enough to read to the 256 MiB bound, not to double past it
-PARSED_SPACE = 1024 * MIB  # a reply at the bound beside the room of its parsed form
+PARSED_SPACE = 1024 * MIB  # a reply at the bound beside the room its parsed form reserves (twice the body)
 PEAK_AT_BOUND = 320 * MIB
 READ_BOUND = 256 * MIB  # of a reply, and of a source without a size
 HANG_GUARD = 300  # seconds; each row takes a few on an idle machine
