@@ -128,18 +128,61 @@ std::optional<double> parse_decimal(std::string_view s) {
 
 namespace {
 
-// How the text of an argument is placed into an error: as given (bytes that
-// are not UTF-8 as U+FFFD), or for a terminal, its control characters also
-// shown as escapes.
-enum class ArgumentText { AsGiven, ForTerminal };
+// An error text in both of its forms at once. The machine form is plain
+// text, the quoted arguments as given (bytes that are not UTF-8 as U+FFFD);
+// the terminal form also has the parser's colours, and the arguments'
+// control characters shown as escapes. Argument text comes in only through
+// `argument`, and a std::string never converts by itself, so no error can
+// quote an argument in one form and forget the other.
+class ErrorText {
+ public:
+  ErrorText() = default;
+  ErrorText(const char* own) : machine_(own), terminal_(own) {}  // the parser's literals, implicitly
+  static ErrorText own(std::string text) {
+    ErrorText out;
+    out.terminal_ = text;
+    out.machine_ = std::move(text);
+    return out;
+  }
+  static ErrorText argument(std::string_view raw) {
+    ErrorText out;
+    out.machine_ = lossy_utf8(raw);
+    out.terminal_ = escape_terminal_controls(raw);
+    return out;
+  }
+
+  ErrorText& operator+=(const ErrorText& more) {
+    machine_ += more.machine_;
+    terminal_ += more.terminal_;
+    return *this;
+  }
+  friend ErrorText operator+(ErrorText left, const ErrorText& right) { return left += right; }
+
+  // The terminal form passed through `paint` (one of the parser's colours).
+  template <class Paint>
+  ErrorText painted(Paint paint) const {
+    ErrorText out = *this;
+    out.terminal_ = paint(terminal_);
+    return out;
+  }
+
+  bool empty() const { return machine_.empty(); }
+  ParseError error(ErrorKind kind) const { return ParseError{kind, machine_, terminal_}; }
+
+ private:
+  std::string machine_;
+  std::string terminal_;
+};
+
+// An argument's text in quotes.
+ErrorText quoted(std::string_view raw) { return "'" + ErrorText::argument(raw) + "'"; }
 
 }  // namespace
 
 class Walker {
  public:
-  Walker(const CommandDecl& root, std::string_view version, std::span<const std::string> args,
-         ArgumentText argument_text)
-      : root_(root), version_(version), args_(args), argument_text_(argument_text) {
+  Walker(const CommandDecl& root, std::string_view version, std::span<const std::string> args)
+      : root_(root), version_(version), args_(args) {
     err_style_.on = colour_enabled_for(STDERR_FILENO);
     out_style_.on = colour_enabled_for(STDOUT_FILENO);
   }
@@ -154,14 +197,14 @@ class Walker {
     std::map<std::string_view, const ArgDecl*> seen;  // once-only options given here
   };
 
-  std::unexpected<ParseError> fail(ErrorKind kind, const std::string& message, const std::string& tip = {}) const;
+  std::unexpected<ParseError> fail(ErrorKind kind, const ErrorText& message, const ErrorText& tip = {}) const;
   std::unexpected<ParseError> display(ErrorKind kind, std::string text) const {
     return std::unexpected(ParseError{kind, text, text});
   }
-  std::string shown(std::string_view raw) const {
-    return argument_text_ == ArgumentText::ForTerminal ? escape_terminal_controls(raw) : lossy_utf8(raw);
+  // `text` in one of the parser's colours (on standard error's terminal).
+  ErrorText coloured(std::string (Style::*colour)(std::string_view) const, const ErrorText& text) const {
+    return text.painted([&](std::string_view plain) { return (err_style_.*colour)(plain); });
   }
-  std::string quoted(std::string_view raw) const { return "'" + shown(raw) + "'"; }
   std::vector<const CommandDecl*> chain() const;
 
   const ArgDecl* find_long(std::string_view name) const;
@@ -172,12 +215,11 @@ class Walker {
   std::optional<ParseError> run_help_subcommand(std::size_t i);
   std::optional<ParseError> check_level(Level& level, bool deepest);
   std::optional<ParseError> apply_env_and_defaults(Level& level, const CommandDecl& owner);
-  std::string unknown_argument_tip(std::string_view word) const;
+  ErrorText unknown_argument_tip(std::string_view word) const;
 
   const CommandDecl& root_;
   std::string_view version_;
   std::span<const std::string> args_;
-  ArgumentText argument_text_;
   std::vector<Level> levels_;
   bool after_double_dash_ = false;
   Style err_style_;
@@ -190,13 +232,14 @@ std::vector<const CommandDecl*> Walker::chain() const {
   return out;
 }
 
-std::unexpected<ParseError> Walker::fail(ErrorKind kind, const std::string& message, const std::string& tip) const {
+std::unexpected<ParseError> Walker::fail(ErrorKind kind, const ErrorText& message, const ErrorText& tip) const {
   const auto path = chain();
-  std::string text = err_style_.error("error:") + " " + message + "\n";
-  if (!tip.empty()) text += "\n  " + err_style_.good("tip:") + " " + tip + "\n";
-  text += "\n" + err_style_.heading("Usage:") + " " + err_style_.literal(usage_line(path)) + "\n";
-  text += "\nFor more information, try '" + err_style_.literal("--help") + "'.\n";
-  return std::unexpected(ParseError{kind, text, text});
+  ErrorText text = coloured(&Style::error, "error:") + " " + message + "\n";
+  if (!tip.empty()) text += "\n  " + coloured(&Style::good, "tip:") + " " + tip + "\n";
+  text +=
+      "\n" + coloured(&Style::heading, "Usage:") + " " + coloured(&Style::literal, ErrorText::own(usage_line(path)));
+  text += "\n\nFor more information, try '" + coloured(&Style::literal, "--help") + "'.\n";
+  return std::unexpected(text.error(kind));
 }
 
 const ArgDecl* Walker::find_long(std::string_view name) const {
@@ -216,8 +259,9 @@ const ArgDecl* Walker::find_short(char c) const {
 }
 
 std::optional<ParseError> Walker::convert_and_store(Level& level, const ArgDecl& arg, std::string_view raw) {
-  const auto invalid = [&](const std::string& reason) {
-    return fail(ErrorKind::InvalidValue, "invalid value " + quoted(raw) + " for '" + display_name(arg) + "': " + reason)
+  const auto invalid = [&](const char* reason) {
+    return fail(ErrorKind::InvalidValue,
+                "invalid value " + quoted(raw) + ErrorText::own(" for '" + display_name(arg) + "': ") + reason)
         .error();
   };
   if (arg.kind != ValueKind::Path && !is_valid_utf8(raw)) {
@@ -261,10 +305,11 @@ std::optional<ParseError> Walker::convert_and_store(Level& level, const ArgDecl&
     case ValueKind::Choice: {
       const auto it = std::find(arg.choices.begin(), arg.choices.end(), raw);
       if (it == arg.choices.end()) {
-        std::string list;
-        for (const auto& c : arg.choices) list += (list.empty() ? "" : ", ") + err_style_.good(c);
-        return fail(ErrorKind::InvalidValue, "invalid value " + err_style_.warn(quoted(raw)) + " for '" +
-                                                 err_style_.literal(display_name(arg)) +
+        ErrorText list;
+        for (const auto& c : arg.choices)
+          list += (list.empty() ? "" : ", ") + coloured(&Style::good, ErrorText::own(std::string(c)));
+        return fail(ErrorKind::InvalidValue, "invalid value " + coloured(&Style::warn, quoted(raw)) + " for '" +
+                                                 coloured(&Style::literal, ErrorText::own(display_name(arg))) +
                                                  "'\n  [possible values: " + list + "]")
             .error();
       }
@@ -276,7 +321,7 @@ std::optional<ParseError> Walker::convert_and_store(Level& level, const ArgDecl&
   return std::nullopt;
 }
 
-std::string Walker::unknown_argument_tip(std::string_view word) const {
+ErrorText Walker::unknown_argument_tip(std::string_view word) const {
   std::vector<std::string> names;
   for (const auto& a : levels_.back().cmd->args)
     if (!a.positional) names.push_back("--" + long_name_of(a));
@@ -284,10 +329,11 @@ std::string Walker::unknown_argument_tip(std::string_view word) const {
     if (a.global) names.push_back("--" + long_name_of(a));
   const auto eq = word.find('=');
   if (word.starts_with("--"))
-    if (auto near = suggestion(word.substr(0, eq), names)) return "a similar argument exists: '" + *near + "'";
+    if (auto near = suggestion(word.substr(0, eq), names))
+      return ErrorText::own("a similar argument exists: '" + *near + "'");
   const bool takes_positional = std::any_of(levels_.back().cmd->args.begin(), levels_.back().cmd->args.end(),
                                             [](const ArgDecl& a) { return a.positional; });
-  if (takes_positional) return "to pass " + quoted(word) + " as a value, use '-- " + shown(word) + "'";
+  if (takes_positional) return "to pass " + quoted(word) + " as a value, use '-- " + ErrorText::argument(word) + "'";
   return {};
 }
 
@@ -297,25 +343,27 @@ std::optional<ParseError> Walker::take_option(const ArgDecl& arg, std::optional<
   if (!arg.repeated) {
     if (level.seen.contains(arg.id))
       return fail(ErrorKind::UsedMultipleTimes,
-                  "the argument '" + display_name(arg) + "' cannot be used multiple times")
+                  ErrorText::own("the argument '" + display_name(arg) + "' cannot be used multiple times"))
           .error();
     level.seen[arg.id] = &arg;
   }
   if (arg.kind == ValueKind::Flag) {
     if (joined)
-      return fail(ErrorKind::UnexpectedValue, "unexpected value " + quoted(*joined) + " for '" + display_name(arg) +
-                                                  "' found; no more were expected")
+      return fail(ErrorKind::UnexpectedValue,
+                  "unexpected value " + quoted(*joined) +
+                      ErrorText::own(" for '" + display_name(arg) + "' found; no more were expected"))
           .error();
     return convert_and_store(level, arg, "true");
   }
   if (joined) return convert_and_store(level, arg, *joined);
   // A separate value word that looks like an option is not taken as a value.
   if (i + 1 >= args_.size() || (args_[i + 1].size() > 1 && args_[i + 1][0] == '-')) {
-    std::string tip;
+    ErrorText tip;
     if (i + 1 < args_.size())
-      tip = "to pass " + quoted(args_[i + 1]) + " as a value, use '--" + long_name_of(arg) + "=" + shown(args_[i + 1]) +
-            "'";
-    return fail(ErrorKind::NoValue, "a value is required for '" + display_name(arg) + "' but none was supplied", tip)
+      tip = "to pass " + quoted(args_[i + 1]) + ErrorText::own(" as a value, use '--" + long_name_of(arg) + "=") +
+            ErrorText::argument(args_[i + 1]) + "'";
+    return fail(ErrorKind::NoValue,
+                ErrorText::own("a value is required for '" + display_name(arg) + "' but none was supplied"), tip)
         .error();
   }
   ++i;
@@ -351,8 +399,8 @@ std::optional<ParseError> Walker::take_word(std::string_view word, std::size_t& 
     if (word == "help") return run_help_subcommand(i);
     std::vector<std::string> names;
     for (const auto& c : cmd.subcommands) names.emplace_back(c.name);
-    std::string tip;
-    if (auto near = suggestion(word, names)) tip = "a similar subcommand exists: '" + *near + "'";
+    ErrorText tip;
+    if (auto near = suggestion(word, names)) tip = ErrorText::own("a similar subcommand exists: '" + *near + "'");
     return fail(ErrorKind::InvalidSubcommand, "unrecognized subcommand " + quoted(word), tip).error();
   }
   for (const auto& a : cmd.args) {
@@ -384,26 +432,28 @@ std::optional<ParseError> Walker::check_level(Level& level, bool deepest) {
   for (const auto& [id, arg] : level.seen) {
     if (arg->conflicts_with.empty() || !level.seen.contains(arg->conflicts_with)) continue;
     const ArgDecl* other = level.seen.at(arg->conflicts_with);
-    return fail(ErrorKind::ArgumentConflict,
-                "the argument '" + display_name(*arg) + "' cannot be used with '" + display_name(*other) + "'")
+    return fail(ErrorKind::ArgumentConflict, ErrorText::own("the argument '" + display_name(*arg) +
+                                                            "' cannot be used with '" + display_name(*other) + "'"))
         .error();
   }
   if (!deepest) return std::nullopt;
   if (cmd.help_when_empty && level.words_after_name == 0)
-    return display(ErrorKind::DisplayHelpOnMissingArgumentOrSubcommand, help_text(chain(), false, err_style_)).error();
+    return ParseError{ErrorKind::DisplayHelpOnMissingArgumentOrSubcommand, help_text(chain(), false, Style{}),
+                      help_text(chain(), false, err_style_)};
   if (cmd.subcommand_required && !cmd.subcommands.empty()) {
-    std::string list;
-    for (const auto& c : cmd.subcommands) list += (list.empty() ? "" : ", ") + err_style_.literal(c.name);
-    list += ", " + err_style_.literal("help");
+    ErrorText list;
+    for (const auto& c : cmd.subcommands)
+      list += (list.empty() ? "" : ", ") + coloured(&Style::literal, ErrorText::own(std::string(c.name)));
+    list += ", " + coloured(&Style::literal, "help");
     return fail(ErrorKind::MissingSubcommand,
-                "'" + err_style_.literal(command_path_text(chain())) +
+                "'" + coloured(&Style::literal, ErrorText::own(command_path_text(chain()))) +
                     "' requires a subcommand but one was not provided\n  [subcommands: " + list + "]")
         .error();
   }
-  std::string missing;
+  ErrorText missing;
   for (const auto& a : cmd.args)
     if (a.required && !level.matches.contains(a.id) && !(a.positional && a.repeated))
-      missing += "\n  " + err_style_.good(display_name(a));
+      missing += "\n  " + coloured(&Style::good, ErrorText::own(display_name(a)));
   if (!missing.empty())
     return fail(ErrorKind::MissingRequiredArgument, "the following required arguments were not provided:" + missing)
         .error();
@@ -480,18 +530,13 @@ std::expected<Matches, ParseError> Walker::run() {
 
 std::expected<Matches, ParseError> parse_command_line(const CommandDecl& root, std::string_view version,
                                                       std::span<const std::string> args) {
-  auto parsed = Walker(root, version, args, ArgumentText::AsGiven).run();
-  if (parsed || parsed.error().is_display()) return parsed;
-  // A walk depends only on the arguments and the environment: the failed one
-  // is repeated to render the same error for a terminal.
-  parsed.error().terminal_text = Walker(root, version, args, ArgumentText::ForTerminal).run().error().text;
-  return parsed;
+  return Walker(root, version, args).run();
 }
 
 ParseError reader_error(ErrorKind kind, std::string message) {
-  Style style{colour_enabled_for(STDERR_FILENO)};
-  std::string text = style.error("error:") + " " + message + "\n";
-  return ParseError{kind, text, text};
+  const Style style{colour_enabled_for(STDERR_FILENO)};
+  const std::string line = " " + message + "\n";
+  return ParseError{kind, "error:" + line, style.error("error:") + line};
 }
 
 }  // namespace torv::cli

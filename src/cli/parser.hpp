@@ -100,10 +100,12 @@ enum class ErrorKind {
 
 struct ParseError {
   ErrorKind kind;
-  std::string text;  // the parser's text (may hold colour sequences), arguments quoted as given
-  // The same text for a terminal: the control characters of the quoted
-  // arguments shown as escapes (escape_terminal_controls), the parser's own
-  // colour sequences kept.
+  // Help and version: the text to print. An error: the machine text, without
+  // colour, the quoted arguments as given (bytes that are not UTF-8 as U+FFFD).
+  std::string text;
+  // The same error for a terminal: the parser's colours, and the control
+  // characters of the quoted arguments shown as escapes
+  // (escape_terminal_controls). Both are built in one walk.
   std::string terminal_text;
 
   bool is_display() const { return kind == ErrorKind::DisplayHelp || kind == ErrorKind::DisplayVersion; }

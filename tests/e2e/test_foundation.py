@@ -225,15 +225,21 @@ class InvalidUtf8ArgumentTest(Case):
 class ArgumentControlsTest(Case):
     """Control characters of the arguments that a parse error quotes: shown as
     escapes in human mode, the parser's own colours kept; in the machine error
-    object they are the message's own characters, escaped as JSON."""
+    object they are the message's own characters, escaped as JSON. One row a
+    place where the parser quotes argument text."""
 
     TITLE = "\x1b]0;x\x07"  # OSC: retitles the window, ended by BEL
     # (arguments, the quoted text as shown in human mode)
     CASES = [
-        (["tasks", "list", "--bogus" + TITLE], "'--bogus\\u001b]0;x\\u0007'"),
-        (["tasks", "list", "--limit", "\x1b[2J1"], "'\\u001b[2J1'"),
-        (["tasks", "lst\x1b[1m"], "'lst\\u001b[1m'"),
-        # The tip repeats the word: both copies are escaped.
+        (["tasks", "list", "--bogus" + TITLE], "'--bogus\\u001b]0;x\\u0007'"),  # an unknown long option
+        (["tasks", "list", "-x" + TITLE], "'-x\\u001b]0;x\\u0007'"),  # an unknown short option
+        (["tasks", "list", "--limit", "\x1b[2J1"], "'\\u001b[2J1'"),  # a value that does not convert
+        (["topics", "query", "-t", "x", "--match", TITLE], "'\\u001b]0;x\\u0007'"),  # a refused choice
+        (["tasks", "list", "--json=" + TITLE], "'\\u001b]0;x\\u0007'"),  # a value joined to a flag
+        (["tasks", "lst\x1b[1m"], "'lst\\u001b[1m'"),  # an unknown subcommand
+        (["help", "tasks", "lst" + TITLE], "'lst\\u001b]0;x\\u0007'"),  # an unknown subcommand to help
+        (["tasks", "list", "extra" + TITLE], "'extra\\u001b]0;x\\u0007'"),  # a word no positional takes
+        # The tips repeat the word: both copies are escaped.
         (["tasks", "get", "-x" + TITLE], "use '-- -x\\u001b]0;x\\u0007'"),
         (["tasks", "list", "--status", "--x\x07"], "use '--status=--x\\u0007'"),
     ]
@@ -254,12 +260,17 @@ class ArgumentControlsTest(Case):
                         self.assertNotIn("\x1b", text)
 
     def test_error_object_keeps_them_as_json_escapes(self):
-        run = run_torv(["--json", "tasks", "list", "--bogus" + self.TITLE])
-        self.assertEqual(run.status, 2, run)
-        self.assertEqual(run.stderr, b"", run)
-        self.assertIn(b"'--bogus\\u001b]0;x\\u0007'", run.stdout)
-        self.assertTrue(json.loads(run.stdout)["error"].startswith("error: unexpected argument '--bogus" +
-                                                                   self.TITLE + "' found"), run)
+        for args, shown in self.CASES:
+            given = shown.replace("\\u001b", "\x1b").replace("\\u0007", "\x07")
+            with self.subTest(args=args):
+                run = run_torv(["--output", "json", *args])
+                self.assertEqual(run.status, 2, run)
+                self.assertEqual(run.stderr, b"", run)
+                self.assertNotIn(b"\x1b", run.stdout)
+                self.assertNotIn(b"\x07", run.stdout)
+                message = json.loads(run.stdout)["error"]
+                self.assertTrue(message.startswith("error: "), run)
+                self.assertIn(given, message)
 
 
 class FullDeviceTest(unittest.TestCase):

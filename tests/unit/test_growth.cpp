@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <fstream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -28,6 +35,7 @@ TEST(Growth, DoublesToTheBoundAndTakesAHintOnlyToCapAStep) {
       {"another size rounds up to a power of two", 1000, 1001, 256 * kMiB, 0, 1024},
       {"half the bound doubles to the bound", 128 * kMiB, 128 * kMiB + 1, 256 * kMiB, 0, 256 * kMiB},
       {"past half the bound: the bound, never double", 240 * kMiB, 240 * kMiB + 1, 256 * kMiB, 0, 256 * kMiB},
+      {"a step to half the bound stays there", 64 * kMiB, 70 * kMiB, 256 * kMiB, 0, 128 * kMiB},
       {"a step past half the bound takes the bound", 128 * kMiB, 128 * kMiB + 1, 300 * kMiB, 0, 300 * kMiB},
       {"the byte past a full bound is not doubled for", 256 * kMiB, 256 * kMiB + 1, 256 * kMiB, 0, 256 * kMiB + 1},
       {"a hint within the doubling caps the step", 64 * kMiB, 64 * kMiB + 1, 256 * kMiB, 100 * kMiB, 100 * kMiB},
@@ -63,4 +71,54 @@ TEST(Growth, ReserveGrownTakesAWholeHintThatCanBeHad) {
   std::string past_bound;
   reserve_grown(past_bound, 20, 1000, 5000);
   EXPECT_EQ(past_bound.capacity(), 64u);
+}
+
+namespace {
+
+// The address space this process holds (VmSize), in bytes.
+std::size_t address_space_held() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("VmSize:")) return std::stoull(line.substr(7)) * 1024;
+  return 0;
+}
+
+enum StepDownOutcome { kSteppedDown, kNotHeld, kOtherRoom, kBytesLost };
+
+// In a child process: 16 MiB held, then room for one byte more under an
+// address-space limit that leaves 28 MiB: the doubled room (32 MiB beside
+// the 16 MiB) cannot be had, 24 MiB can. The outcome is the exit status.
+// Free heap left by earlier tests goes back first, so that every byte of new
+// room needs new address space.
+[[noreturn]] void grow_past_the_address_space_left() {
+  std::string buffer(16 * kMiB, 'a');
+  malloc_trim(0);
+  const rlim_t space = address_space_held() + 28 * kMiB;
+  const rlimit limit{space, space};
+  if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(kNotHeld);
+  try {
+    reserve_grown(buffer, buffer.size() + 1, 256 * kMiB);
+  } catch (const std::bad_alloc&) {
+    _exit(kNotHeld);
+  }
+  if (buffer.capacity() != 24 * kMiB) _exit(kOtherRoom);
+  const bool kept = buffer.size() == 16 * kMiB && std::ranges::all_of(buffer, [](char c) { return c == 'a'; });
+  _exit(kept ? kSteppedDown : kBytesLost);
+}
+
+}  // namespace
+
+// Room ahead of the bytes that came is a guess: when the doubled room cannot
+// be had, a step halfway to what is needed is taken instead of failing.
+TEST(Growth, ReserveGrownStepsDownWhenTheDoubledRoomCannotBeHad) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "a sanitizer build reserves terabytes of address space: no limit can be set";
+#endif
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) grow_past_the_address_space_left();
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), kSteppedDown) << "1: not held, 2: another room, 3: bytes lost";
 }
