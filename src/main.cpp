@@ -40,9 +40,7 @@ void print_error_object(const torv::CliError& error, OutputMode mode) { error.wr
     const int status = error.exit_code();
     std::exit(!written && status == torv::exit_status::kSuccess ? torv::exit_status::kFailure : status);
   }
-  // The machine text has no colour to take out: the quoted arguments stay as given.
-  const std::string text = torv::lossy_utf8(error.text);
-  const std::string message(torv::trim_unicode(text));
+  const std::string message = torv::strip_ansi_codes(torv::trim_unicode(torv::lossy_utf8(error.text)));
   print_error_object(torv::CliError::usage(message), mode);
   std::exit(torv::exit_status::kUsage);
 }

@@ -261,7 +261,10 @@ class ArgumentControlsTest(Case):
 
     def test_error_object_keeps_them_as_json_escapes(self):
         for args, shown in self.CASES:
-            given = shown.replace("\\u001b", "\x1b").replace("\\u0007", "\x07")
+            # The error object's message loses the terminal sequences (ESC [ … letter),
+            # the quoted arguments' too; every other control stays, escaped as JSON.
+            given = re.sub(r"\x1b\[[^A-Za-z]*(?:[A-Za-z]|$)", "",
+                           shown.replace("\\u001b", "\x1b").replace("\\u0007", "\x07"))
             with self.subTest(args=args):
                 run = run_torv(["--output", "json", *args])
                 self.assertEqual(run.status, 2, run)
