@@ -588,9 +588,12 @@ void ReplyWriter::ordered_members(ReplyValue object, std::vector<Member>& member
   members.clear();
   if (!object.is_object()) return;
   // One step to the member count: growing by doubling would hold up to twice
-  // the members, and both buffers while moving.
+  // the members, and both buffers while moving. The list is kept from object
+  // to object, so only a list that grew here is advised: advice on every use
+  // would cost a system call an object once one large object has grown it.
+  const std::size_t capacity = members.capacity();
   members.reserve(object.raw_size());
-  advise_huge_pages(members.data(), members.capacity() * sizeof(Member));
+  if (members.capacity() != capacity) advise_huge_pages(members.data(), members.capacity() * sizeof(Member));
   const std::uint32_t end = object.end_index();
   for (std::uint32_t i = object.index_ + 2; i < end;) {
     members.push_back({ReplyValue(object.reply_, i).string_span(), i});
