@@ -44,9 +44,10 @@ enum Tag : std::uint32_t {
   kFloat,          // a fraction, an exponent, or an integer beyond 64 bits
   kRawString,      // held no escape: its text between the quotes is the body's
   kEscapedString,  // unescaped in place
+  kDigit,          // an integer of one digit
+  // The containers come last, so that telling one is a single comparison.
   kArray,
   kObject,
-  kDigit,        // an integer of one digit
   kShortArray,   // an array of no element or one, without a count
   kShortObject,  // an object of no member or one, without a count
 };
@@ -61,11 +62,8 @@ constexpr std::uint32_t field_of(std::uint32_t head) { return head >> 4; }
 // Words of a value's head and what follows it, by tag; for a container, the
 // words before its first value.
 constexpr std::array<std::uint32_t, 12> kHeadWords = {1, 1, 1, 2, 3, 2, 2, 1, 1, 1, 1, 1};
+constexpr bool is_container(Tag tag) { return tag >= kArray; }
 constexpr bool is_counted(Tag tag) { return tag == kArray || tag == kObject; }
-constexpr bool is_container(Tag tag) {
-  return tag == kArray || tag == kObject || tag == kShortArray || tag == kShortObject;
-}
-constexpr bool is_array_tag(Tag tag) { return tag == kArray || tag == kShortArray; }
 constexpr bool is_string_tag(Tag tag) { return tag == kRawString || tag == kEscapedString; }
 
 constexpr bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
@@ -470,8 +468,8 @@ std::optional<Reply> Reply::parse(std::string body, std::size_t max_depth) {
 std::uint32_t ReplyValue::head() const { return reply_->words()[index_]; }
 
 std::uint32_t ReplyValue::next() const {
-  const Tag tag = tag_of(head());
-  return is_container(tag) ? end_index() : index_ + kHeadWords[tag];
+  const std::uint32_t h = head();
+  return index_ + (is_container(tag_of(h)) ? field_of(h) : kHeadWords[tag_of(h)]);
 }
 
 std::uint32_t ReplyValue::end_index() const { return index_ + field_of(head()); }
