@@ -32,10 +32,10 @@ namespace {
 //             head and count included, so the word after it is found at
 //             once. One of none or one value needs no count: its words tell
 //             which.
-// So a value never takes more words than it has bytes of text, and no shape
-// costs more than three times its text: a list of one-digit numbers twice,
-// arrays nested in arrays twice (a head word for two brackets), floats three
-// times.
+// So a value never takes more words than it has bytes of text, and a list
+// costs at most three times its text, its commas counted: one-digit numbers
+// twice, arrays nested in arrays twice (a head word for two brackets), floats
+// three times.
 enum Tag : std::uint32_t {
   kNull,
   kFalse,

@@ -28,9 +28,11 @@ with open(TORV_BIN, "rb") as _binary:
     IS_SANITIZED = b"__asan_init" in _binary.read()
 # Sanitizer builds check only the outcome, on smaller replies.
 SIZE = (2 if IS_SANITIZED else 16) * MIB
-# The densest index (a word a one-digit number) only shows past the bound's
-# fixed 32 MiB on a larger reply.
+# The densest indexes (three words a float, a word two brackets, a word a
+# one-digit number) only show past the bound's fixed 32 MiB on a larger reply.
 DENSE_SIZE = (2 if IS_SANITIZED else 64) * MIB
+# An array nested as deep as a reply may go, each level only its brackets.
+NESTED = "[" * 127 + "]" * 127
 
 
 def repeated(head: str, element: str, tail: str, size: int = SIZE) -> str:
@@ -68,6 +70,8 @@ def rows():
         "human"),
     Row("list of numbers", ["projects", "list"], 200, repeated("[", "1", "]"), 0),
     Row("list of one-digit numbers", ["projects", "list"], 200, repeated("[", "1", "]", DENSE_SIZE), 0, "human"),
+    Row("list of floats", ["projects", "list"], 200, repeated("[", "1.5", "]", DENSE_SIZE), 0, "human"),
+    Row("list of nested arrays", ["projects", "list"], 200, repeated("[", NESTED, "]", DENSE_SIZE), 0, "human"),
     Row("list of objects", ["projects", "list"], 200, repeated("[", "{}", "]"), 0, "ndjson"),
     Row("object of many keys", ["projects", "list"], 200,
         "{" + ",".join(f'"k{i}":{i}' for i in range(SIZE // 16)) + "}", 0),
