@@ -55,18 +55,18 @@ class JsonInput {
   // Bytes of the original text up to and including the last one handed.
   std::size_t consumed() const { return handed_ == 0 ? 0 : latest_ + 1; }
 
-  // The parser's message `what` with its " at line L, column C" recounted in
-  // the original text; `parser_chars` is the count the parser gives (its
+  // The parser's message as the client shows it: its " at line L, column C"
+  // recounted in the original text, without the library's
+  // "[json.exception...] " prefix and without the excerpt of what it last
+  // read, which would copy part of the text (a token perhaps) into the
+  // message. `parser_chars` is the count the parser gives (its
   // chars_read_total, the end of input counting as one more).
-  std::string with_original_position(std::string what, std::size_t parser_chars) const;
-
-  // The parser's message as the client shows it: recounted as above, without
-  // the library's "[json.exception...] " prefix and without the excerpt of
-  // what it last read, which would copy part of the text (a token perhaps)
-  // into the message.
   std::string error_text(std::string what, std::size_t parser_chars) const;
 
  private:
+  // The parser's message `what` with its position recounted as above.
+  std::string with_original_position(std::string what, std::size_t parser_chars) const;
+
   // Handed in place of a NUL outside a string: a byte no JSON token starts with.
   static constexpr char kRefusedByte = '\x01';
 

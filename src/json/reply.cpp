@@ -27,10 +27,15 @@ namespace {
 //   other integers, strings: the text's length; the field is its offset
 //   floats: the double's bits in two words; the field is the text's offset,
 //           whose end is found again by reading it
-//   arrays and objects: the index past the last word inside; the field is
-//             the number of elements (members)
-// So a value never takes more words than it has bytes of text, and a list of
-// one-digit numbers costs twice its text, not four times.
+//   arrays and objects: the values inside, then, when they hold two or more,
+//             a word with their number; the field is the container's words,
+//             head and count included, so the word after it is found at
+//             once. One of none or one value needs no count: its words tell
+//             which.
+// So a value never takes more words than it has bytes of text, and a list
+// costs at most three times its text, its commas counted: one-digit numbers
+// twice, arrays nested in arrays twice (a head word for two brackets), floats
+// three times.
 enum Tag : std::uint32_t {
   kNull,
   kFalse,
@@ -39,9 +44,12 @@ enum Tag : std::uint32_t {
   kFloat,          // a fraction, an exponent, or an integer beyond 64 bits
   kRawString,      // held no escape: its text between the quotes is the body's
   kEscapedString,  // unescaped in place
+  kDigit,          // an integer of one digit
+  // The containers come last, so that telling one is a single comparison.
   kArray,
   kObject,
-  kDigit,  // an integer of one digit
+  kShortArray,   // an array of no element or one, without a count
+  kShortObject,  // an object of no member or one, without a count
 };
 
 // Offsets are 28 bits: the transport caps bodies at 256 MiB.
@@ -51,10 +59,11 @@ constexpr std::uint32_t make_head(Tag tag, std::uint64_t field) { return tag | s
 constexpr Tag tag_of(std::uint32_t head) { return static_cast<Tag>(head & 0xF); }
 constexpr std::uint32_t field_of(std::uint32_t head) { return head >> 4; }
 
-// Words of a value's head and what follows it, but for containers' insides;
-// by tag.
-constexpr std::array<std::uint32_t, 10> kHeadWords = {1, 1, 1, 2, 3, 2, 2, 2, 2, 1};
-constexpr bool is_container(Tag tag) { return tag == kArray || tag == kObject; }
+// Words of a value's head and what follows it, by tag; for a container, the
+// words before its first value.
+constexpr std::array<std::uint32_t, 12> kHeadWords = {1, 1, 1, 2, 3, 2, 2, 1, 1, 1, 1, 1};
+constexpr bool is_container(Tag tag) { return tag >= kArray; }
+constexpr bool is_counted(Tag tag) { return tag == kArray || tag == kObject; }
 constexpr bool is_string_tag(Tag tag) { return tag == kRawString || tag == kEscapedString; }
 
 constexpr bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
@@ -164,8 +173,9 @@ class ReplyParser {
       : reply_(reply), base_(reply.body_.data()), p_(base_), end_(base_ + reply.body_.size()), max_depth_(max_depth) {}
 
   bool run() {
-    // Room for the common shapes at once; a list of small numbers needs
-    // this much, other texts less.
+    // Room for the common shapes at once: a list of one-digit numbers or of
+    // nested arrays needs this much, most texts less; a list of floats
+    // needs more, and the tape then grows in place.
     reserve(reply_.body_.size() / 2 + 16);
     if (!value(0)) return false;
     skip_white_space();
@@ -203,13 +213,19 @@ class ReplyParser {
   // A container's head, completed by `close_container`.
   std::size_t open_container() {
     const std::size_t at = reply_.word_count_;
-    push(0, 0);
+    push(0);
     return at;
   }
 
-  void close_container(std::size_t at, Tag tag, std::uint64_t count) {
-    words_[at] = make_head(tag, count);
-    words_[at + 1] = static_cast<std::uint32_t>(reply_.word_count_);
+  // `counted` is kArray or kObject; its short form when the count is not
+  // needed.
+  void close_container(std::size_t at, Tag counted, std::uint64_t count) {
+    Tag tag = counted == kArray ? kShortArray : kShortObject;
+    if (count > 1) {
+      push(static_cast<std::uint32_t>(count));
+      tag = counted;
+    }
+    words_[at] = make_head(tag, reply_.word_count_ - at);
   }
 
   std::uint64_t offset(const char* p) const { return static_cast<std::uint64_t>(p - base_); }
@@ -452,11 +468,13 @@ std::optional<Reply> Reply::parse(std::string body, std::size_t max_depth) {
 std::uint32_t ReplyValue::head() const { return reply_->words()[index_]; }
 
 std::uint32_t ReplyValue::next() const {
-  const Tag tag = tag_of(head());
-  return is_container(tag) ? end_index() : index_ + kHeadWords[tag];
+  const std::uint32_t h = head();
+  return index_ + (is_container(tag_of(h)) ? field_of(h) : kHeadWords[tag_of(h)]);
 }
 
-std::uint32_t ReplyValue::end_index() const { return reply_->words()[index_ + 1]; }
+std::uint32_t ReplyValue::end_index() const { return index_ + field_of(head()); }
+
+std::uint32_t ReplyValue::inside_end() const { return end_index() - (is_counted(tag_of(head())) ? 1 : 0); }
 
 std::string_view ReplyValue::string_span() const {
   return {reply_->body_.data() + field_of(head()), reply_->words()[index_ + 1]};
@@ -489,7 +507,8 @@ ReplyValue::Kind ReplyValue::kind() const {
     case kFloat: return Kind::Float;
     case kRawString:
     case kEscapedString: return Kind::String;
-    case kArray: return Kind::Array;
+    case kArray:
+    case kShortArray: return Kind::Array;
     default: return Kind::Object;
   }
 }
@@ -535,15 +554,16 @@ std::string ReplyValue::number_text() const {
 }
 
 std::size_t ReplyValue::raw_size() const {
-  const std::uint32_t h = head();
-  return tag_of(h) == kArray || tag_of(h) == kObject ? field_of(h) : 0;
+  const Tag tag = tag_of(head());
+  if (is_counted(tag)) return reply_->words()[end_index() - 1];
+  return is_container(tag) && field_of(head()) > 1 ? 1 : 0;
 }
 
 std::optional<ReplyValue> ReplyValue::find(std::string_view key) const {
   if (!is_object()) return std::nullopt;
   std::optional<ReplyValue> found;
-  const std::uint32_t end = end_index();
-  for (std::uint32_t i = index_ + 2; i < end;) {
+  const std::uint32_t end = inside_end();
+  for (std::uint32_t i = index_ + 1; i < end;) {
     const ReplyValue member(reply_, i + 2);  // a key is a string: two words
     if (ReplyValue(reply_, i).string_span() == key) found = member;
     i = member.next();
@@ -553,7 +573,7 @@ std::optional<ReplyValue> ReplyValue::find(std::string_view key) const {
 
 ReplyElements ReplyValue::elements() const {
   if (!is_array()) return {};
-  return ReplyElements(reply_, index_ + 2, end_index());
+  return ReplyElements(reply_, index_ + 1, inside_end());
 }
 
 // ---- writing
@@ -588,11 +608,14 @@ void ReplyWriter::ordered_members(ReplyValue object, std::vector<Member>& member
   members.clear();
   if (!object.is_object()) return;
   // One step to the member count: growing by doubling would hold up to twice
-  // the members, and both buffers while moving.
+  // the members, and both buffers while moving. The list is kept from object
+  // to object, so only a list that grew here is advised: advice on every use
+  // would cost a system call an object once one large object has grown it.
+  const std::size_t capacity = members.capacity();
   members.reserve(object.raw_size());
-  advise_huge_pages(members.data(), members.capacity() * sizeof(Member));
-  const std::uint32_t end = object.end_index();
-  for (std::uint32_t i = object.index_ + 2; i < end;) {
+  if (members.capacity() != capacity) advise_huge_pages(members.data(), members.capacity() * sizeof(Member));
+  const std::uint32_t end = object.inside_end();
+  for (std::uint32_t i = object.index_ + 1; i < end;) {
     members.push_back({ReplyValue(object.reply_, i).string_span(), i});
     i = ReplyValue(object.reply_, i + 2).next();
   }
@@ -614,7 +637,8 @@ void ReplyWriter::value_node(const Reply& reply, std::uint32_t index, std::size_
       return;
     }
     case kEscapedString: escaped(value.string_span()); return;
-    case kArray: array(reply, index, depth); return;
+    case kArray:
+    case kShortArray: array(reply, index, depth); return;
     default: object(reply, index, depth); return;
   }
 }
@@ -627,9 +651,9 @@ void ReplyWriter::escaped(std::string_view text) {
 
 void ReplyWriter::array(const Reply& reply, std::uint32_t index, std::size_t depth) {
   out_.put('[');
-  const std::uint32_t end = ReplyValue(&reply, index).end_index();
-  for (std::uint32_t i = index + 2; i < end;) {
-    if (i != index + 2) out_.put(',');
+  const std::uint32_t end = ReplyValue(&reply, index).inside_end();
+  for (std::uint32_t i = index + 1; i < end;) {
+    if (i != index + 1) out_.put(',');
     value_node(reply, i, depth + 1);
     i = ReplyValue(&reply, i).next();
   }

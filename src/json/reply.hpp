@@ -76,9 +76,11 @@ class ReplyValue {
   ReplyValue(const Reply* reply, std::uint32_t index) : reply_(reply), index_(index) {}
   // The value's first word.
   std::uint32_t head() const;
-  // The word after this value, and after the last word inside a container.
+  // The word after this value.
   std::uint32_t next() const;
   std::uint32_t end_index() const;
+  // The word after the last value inside a container.
+  std::uint32_t inside_end() const;
   // The text of a number or a string in the body; empty for anything else.
   std::string_view span() const;
   // The same, for a value known to be a string, or a number.

@@ -47,8 +47,7 @@ JsonWriter::JsonWriter(BlockWriter& out, std::string_view ndjson_label, NdjsonOr
     : out_(out),
       reply_out_(out),
       ndjson_label_(ndjson_label),
-      order_(order == NdjsonOrder::Sorted ? KeyOrder::Sorted : KeyOrder::Declared),
-      ndjson_order_(order) {}
+      order_(order == NdjsonOrder::Sorted ? KeyOrder::Sorted : KeyOrder::Declared) {}
 
 void JsonWriter::null() { out_.put("null"); }
 
@@ -128,10 +127,9 @@ void JsonWriter::put_key(std::string_view key) {
 }
 
 void JsonWriter::write_members(std::optional<ReplyValue> base, const Member* first, std::size_t count, KeyOrder order) {
-  // The ndjson "type": written first, or merged at its sorted place; either
-  // way it takes the place of a "type" among the members or the base.
+  // The ndjson "type" takes the place of a "type" among the members or the
+  // base: first in a record of declared order, else at its sorted place.
   const bool with_type = at_ndjson_top();
-  const bool type_sorted = with_type && !type_first();
   const auto write_type = [this](JsonWriter& w) { w.string(*ndjson_label_); };
   begin_nested();
   out_.put('{');
@@ -142,9 +140,9 @@ void JsonWriter::write_members(std::optional<ReplyValue> base, const Member* fir
     put_key(key);
     write(*this);
   };
-  if (with_type && type_first()) put_member("type", write_type);
 
-  if (!base && order == KeyOrder::Declared && !type_sorted) {
+  if (!base && order == KeyOrder::Declared) {
+    if (with_type) put_member("type", write_type);
     for (const Member* m = first; m != first + count; ++m) {
       if (m->write && !(with_type && m->key == "type")) put_member(m->key, *m->write);
     }
@@ -154,11 +152,7 @@ void JsonWriter::write_members(std::optional<ReplyValue> base, const Member* fir
   }
 
   std::vector<Member> members(first, first + count);
-  if (with_type) {
-    Member type{"type", std::nullopt};  // with no writer, it removes a "type" held
-    if (type_sorted) type.write.emplace(write_type);
-    members.push_back(type);
-  }
+  if (with_type) members.push_back({"type", write_type});
   sort_members(members);
 
   std::vector<ReplyWriter::Member> base_members;
@@ -184,23 +178,12 @@ void JsonWriter::write_members(std::optional<ReplyValue> base, const Member* fir
 }
 
 void JsonWriter::write_payload_wrapped(FunctionRef<void(JsonWriter&)> write) {
-  const auto put_type = [this] {
-    out_.put("\"type\":");
-    string(*ndjson_label_);
-  };
-  out_.put('{');
-  if (type_first()) {
-    put_type();
-    out_.put(',');
-  }
-  out_.put("\"payload\":");
+  out_.put("{\"payload\":");
   begin_nested();
   write(*this);
   end_nested();
-  if (!type_first()) {
-    out_.put(',');
-    put_type();
-  }
+  out_.put(",\"type\":");
+  string(*ndjson_label_);
   out_.put('}');
 }
 

@@ -14,8 +14,10 @@
 //   (replacing a "type" it held); any other value is wrapped as
 //   {"payload": value, "type": label}. The writer is the one place of this
 //   rule, in either of two key orders: sorted (every object sorted, "type" at
-//   its sorted place) or type first ("type", then the members in declared
-//   order, as the client's fixed records and the error object have them).
+//   its sorted place) or type first, for records of declared order ("type",
+//   then the members in declared order, as the client's fixed records and the
+//   error object have them). Reply values, overlays and non-objects follow
+//   the sorted rule in either.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -129,7 +131,8 @@ class JsonWriter {
 
   // Plain JSON: records in their declared order.
   explicit JsonWriter(BlockWriter& out);
-  // The ndjson rule with `label` as the "type", in the given key order.
+  // The ndjson rule with `label` as the "type", in the given key order
+  // (type first reaches only records: objects written member by member).
   JsonWriter(BlockWriter& out, std::string_view ndjson_label, NdjsonOrder order = NdjsonOrder::Sorted);
 
   // Scalars. Texts must be valid UTF-8: a reply's are, and the client's own
@@ -142,7 +145,10 @@ class JsonWriter {
   void string(std::string_view text);
   void optional_string(const std::optional<std::string>& text);
   void value(ReplyValue value);
-  // A value the client already wrote as compact JSON text, put as it is.
+  // Text put as it is, unchecked: the caller guarantees it is one whole JSON
+  // value as this writer would write it (compact, valid UTF-8, the writer's
+  // escapes, no line end), written as a member's or an element's value, not
+  // as the outermost value of an ndjson writer, which would miss the rule.
   void raw(std::string_view json_text) { out_.put(json_text); }
 
   // A client record: its members in declared order, or sorted by key when
@@ -188,7 +194,6 @@ class JsonWriter {
   void begin_nested() { ++depth_; }
   void end_nested() { --depth_; }
   bool at_ndjson_top() const { return ndjson_label_ && depth_ == 0; }
-  bool type_first() const { return ndjson_order_ == NdjsonOrder::TypeFirst; }
   void put_key(std::string_view key);
   void write_members(std::optional<ReplyValue> base, const Member* first, std::size_t count, KeyOrder order);
   void write_payload_wrapped(FunctionRef<void(JsonWriter&)> write);
@@ -197,7 +202,6 @@ class JsonWriter {
   ReplyWriter reply_out_;
   std::optional<std::string_view> ndjson_label_;
   KeyOrder order_ = KeyOrder::Declared;
-  NdjsonOrder ndjson_order_ = NdjsonOrder::Sorted;
   std::size_t depth_ = 0;
 };
 

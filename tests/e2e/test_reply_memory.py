@@ -5,11 +5,14 @@ resident size (wait4) must stay within 4 x (reply + output) + 32 MiB, and the
 exit status must be the one the shape calls for. An endless body must stop at
 the 256 MiB bound, within 320 MiB. Sanitizer builds keep freed memory and
 shadow pages of their own, so there the rows check only the outcome, on
-smaller replies.
+smaller replies. Beside the table, the huge-page advice a reply's writing
+gives is counted under strace.
 """
 
 import json
 import os
+import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -18,16 +21,18 @@ import unittest
 from dataclasses import dataclass
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import TORV_BIN, FakeService, torv_env  # noqa: E402
+from harness import HANG_GUARD, TORV_BIN, FakeService, torv_env  # noqa: E402
 
 MIB = 1 << 20
 with open(TORV_BIN, "rb") as _binary:
     IS_SANITIZED = b"__asan_init" in _binary.read()
 # Sanitizer builds check only the outcome, on smaller replies.
 SIZE = (2 if IS_SANITIZED else 16) * MIB
-# The densest index (a word a one-digit number) only shows past the bound's
-# fixed 32 MiB on a larger reply.
+# The densest indexes (three words a float, a word two brackets, a word a
+# one-digit number) only show past the bound's fixed 32 MiB on a larger reply.
 DENSE_SIZE = (2 if IS_SANITIZED else 64) * MIB
+# An array nested as deep as a reply may go, each level only its brackets.
+NESTED = "[" * 127 + "]" * 127
 
 
 def repeated(head: str, element: str, tail: str, size: int = SIZE) -> str:
@@ -65,6 +70,8 @@ def rows():
         "human"),
     Row("list of numbers", ["projects", "list"], 200, repeated("[", "1", "]"), 0),
     Row("list of one-digit numbers", ["projects", "list"], 200, repeated("[", "1", "]", DENSE_SIZE), 0, "human"),
+    Row("list of floats", ["projects", "list"], 200, repeated("[", "1.5", "]", DENSE_SIZE), 0, "human"),
+    Row("list of nested arrays", ["projects", "list"], 200, repeated("[", NESTED, "]", DENSE_SIZE), 0, "human"),
     Row("list of objects", ["projects", "list"], 200, repeated("[", "{}", "]"), 0, "ndjson"),
     Row("object of many keys", ["projects", "list"], 200,
         "{" + ",".join(f'"k{i}":{i}' for i in range(SIZE // 16)) + "}", 0),
@@ -141,6 +148,49 @@ class ReplyMemoryTest(unittest.TestCase):
                                         f"reply {reply >> 20} MiB, output {output >> 20} MiB")
                 print(f"{row.name} ({row.mode}): peak {peak / MIB:.0f} MiB, output {output / MIB:.1f} MiB, "
                       f"{elapsed:.2f} s", file=sys.stderr)
+
+
+def wide_object(keys: int) -> str:
+    return "{" + ",".join(f'"k{i}":{i}' for i in range(keys)) + "}"
+
+
+class HugePageAdviceTest(unittest.TestCase):
+    """A list of members kept from object to object is advised for huge pages
+    when it grows, not each time an object uses it: one object wide enough to
+    grow it past 1 MiB, then thousands of small ones, give a handful of
+    MADV_HUGEPAGE calls (the body, the index and that one list growing), not
+    one an object."""
+
+    SMALL_OBJECTS = 5000
+
+    def huge_page_advice(self, service, args, body):
+        strace = shutil.which("strace")
+        self.assertIsNotNone(strace, "strace is missing: scripts/setup installs it")
+        service.set_script([{"status": 200, "body": body}])
+        env = {"PATH": os.environ.get("PATH", ""), "HOME": tempfile.mkdtemp(prefix="torv-advice-home-"),
+               **torv_env(service)}
+        # LeakSanitizer cannot run under a tracer; the other checks still do.
+        env.update({k: v for k, v in os.environ.items() if k.endswith("SAN_OPTIONS")})
+        env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
+        with tempfile.NamedTemporaryFile("r", prefix="torv-strace-") as trace:
+            done = subprocess.run([strace, "-f", "-qq", "-e", "trace=madvise", "-o", trace.name, TORV_BIN,
+                                   "--output", "json", *args], env=env, stdin=subprocess.DEVNULL,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=HANG_GUARD)
+            self.assertEqual(done.returncode, 0, done.stderr.decode("utf-8", "replace"))
+            return len(re.findall(r"\bMADV_HUGEPAGE\b", trace.read()))
+
+    def test_a_wide_object_then_small_ones(self):
+        small = ",".join(['{"a":1}'] * self.SMALL_OBJECTS)
+        wide_task = '{"id":"t0","meta":' + wide_object(50000) + "}"
+        small_tasks = ",".join(['{"id":"t","meta":{"a":1}}'] * self.SMALL_OBJECTS)
+        cases = [
+            ("a list", ["projects", "list"], "[" + wide_object(60000) + "," + small + "]"),
+            ("a task list", ["tasks", "list"], '{"tasks":[' + wide_task + "," + small_tasks + "]}"),
+        ]
+        with FakeService() as service:
+            for name, args, body in cases:
+                with self.subTest(reply=name):
+                    self.assertLess(self.huge_page_advice(service, args, body), 32)
 
 
 if __name__ == "__main__":

@@ -69,8 +69,9 @@ TEST(GenericRenderer, NdjsonRule) {
     EXPECT_EQ(render(OutputMode::Ndjson, c.label, "T", c.reply), std::string(c.expected) + "\n");
 }
 
-// The writer's ndjson rule with "type" first: the label replaces a "type" of
-// the record, the rest keeps its declared order, reply objects stay sorted.
+// The writer's ndjson rule with "type" first, as the error object and the
+// fixed records use it: the label replaces a "type" of the record, the rest
+// keeps its declared order, a reply value inside stays sorted.
 TEST(NdjsonRule, TypeFirstOrder) {
   const auto type_first = [](const std::function<void(JsonWriter&)>& write) {
     return test::written_ndjson("l", write, NdjsonOrder::TypeFirst);
@@ -82,11 +83,9 @@ TEST(NdjsonRule, TypeFirstOrder) {
             R"({"type":"l","b":1,"a":{"y":1,"x":2}})");
   EXPECT_EQ(type_first([&](JsonWriter& w) { w.object({}); }), R"({"type":"l"})");
   const SharedReply object = test::parsed(R"({"type":"t","b":1,"a":{"type":"kept"}})");
-  EXPECT_EQ(type_first([&](JsonWriter& w) { w.value(object->root()); }), R"({"type":"l","a":{"type":"kept"},"b":1})");
-  EXPECT_EQ(type_first([&](JsonWriter& w) { w.overlay(object->root(), {{"c", one}, {"b", std::nullopt}}); }),
-            R"({"type":"l","a":{"type":"kept"},"c":1})");
-  const SharedReply array = test::parsed("[1]");
-  EXPECT_EQ(type_first([&](JsonWriter& w) { w.value(array->root()); }), R"({"type":"l","payload":[1]})");
+  const auto details = [&](JsonWriter& w) { w.value(object->root()); };
+  EXPECT_EQ(type_first([&](JsonWriter& w) { w.object({{"z", one}, {"details", details}}); }),
+            R"({"type":"l","z":1,"details":{"a":{"type":"kept"},"b":1,"type":"t"}})");
 }
 
 TEST(FixedOrderRecord, DeclaredOrderTypeFirstAndUnwritableValues) {

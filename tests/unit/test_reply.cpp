@@ -181,6 +181,42 @@ TEST(Reply, ReadsMembersInPlace) {
   EXPECT_EQ(seen, (std::vector<std::string>{"[1,[2]]", R"({"a":[3]})", "4"}));
 }
 
+// Containers of none, one and more values are held in different widths: each
+// knows its count, its values and the value after it.
+TEST(Reply, CountsAndStepsOverContainersOfEveryWidth) {
+  struct Case {
+    const char* text;
+    std::size_t count;
+  };
+  const Case cases[] = {
+      {"[]", 0},
+      {"[7]", 1},
+      {"[[]]", 1},
+      {"[[1,2]]", 1},
+      {"[1,2]", 2},
+      {"{}", 0},
+      {R"({"a":[]})", 1},
+      {R"({"a":{"b":1}})", 1},
+      {R"({"a":1,"b":[]})", 2},
+      {"[{},[],[[]]]", 3},
+  };
+  for (const Case& c : cases) {
+    // Inside an object, before a last member it must step over to be found.
+    const std::string text = std::string(R"({"v":)") + c.text + R"(,"z":5})";
+    const auto reply = Reply::parse(text);
+    ASSERT_TRUE(reply.has_value()) << text;
+    const ReplyValue value = *reply->root().find("v");
+    EXPECT_EQ(value.raw_size(), c.count) << c.text;
+    EXPECT_EQ(value.empty(), c.count == 0) << c.text;
+    if (value.is_array()) {
+      const auto range = value.elements();
+      EXPECT_EQ(static_cast<std::size_t>(std::distance(range.begin(), range.end())), c.count) << c.text;
+    }
+    EXPECT_EQ(reply->root().find("z")->as_non_negative_integer(), 5u) << c.text;
+    EXPECT_EQ(compact(value), c.text);
+  }
+}
+
 TEST(Reply, BlockWriterHandsOverLargeTextsWhole) {
   std::vector<std::size_t> blocks;
   BlockWriter out([&](std::string_view block) {
