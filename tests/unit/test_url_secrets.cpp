@@ -70,6 +70,7 @@ TEST(UrlSecrets, EverySpellingOfAUserPartIsRemoved) {
       {"http://user:PW\n@127.0.0.1:9", "in 'http://user:PW\n@127.0.0.1:9'", "in 'http://127.0.0.1:9'"},
       {"http://user:P%57@h:1", "in 'http://user:P%57@h:1' as PW and user:PW@h", "in 'http://h:1' as PW and h"},
       {"http://user:a b@h:1", "sent user:a%20b@h", "sent h"},  // re-encoded
+      {"http://user:p%21x@h:1", "sent user:p!x@h", "sent h"},  // decoded
       {"http://us@er:PW@h:1", "in 'us@er:PW@h:1' or 'er:PW@h:1'", "in 'h:1' or 'h:1'"},
       {"http://h:1/", "Could not connect to h:1", "Could not connect to h:1"},
       {"http://TOKEN@h:1", "as TOKEN@h", "as h"},  // a user part without a password goes whole
