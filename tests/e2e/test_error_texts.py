@@ -126,7 +126,7 @@ class PasswordSpellingTest(unittest.TestCase):
          re.compile(CONNECT_FAILED.format(9))),
         # Many "@": the masking's cost grows with the text, not with the pairs
         # of "@" (which would hang these runs).
-        ("2000 @ in the api URL path", None, f"http://user:apA9-qz7K@{CLOSED}/" + "a@" * 2000, ["apA9-qz7K"],
+        ("5000 @ in the api URL query", None, f"http://user:apA9-qz7K@{CLOSED}/?" + "x:y@" * 5000, ["apA9-qz7K"],
          re.compile(CONNECT_FAILED.format(9))),
         ("2000 @ in the api URL user part", None, "http://" + "u@" * 2000 + f"x:apA9-qz7K@{CLOSED}/", ["apA9-qz7K"],
          "HTTP request failed: URL using bad/illegal format or missing URL"),
