@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/text.hpp"
+#include "runtime/url_text.hpp"
 
 namespace torv::cli {
 
@@ -95,9 +96,12 @@ std::string arg_help_text(const ArgDecl& arg) {
     text += note;
   };
   if (!arg.env.empty()) {
+    // A value is shown as `auth status` shows a URL: help is often pasted
+    // where others read it, and a value that is no URL with a password stays.
     const char* value = std::getenv(std::string(arg.env).c_str());
+    const std::string shown = value ? lossy_utf8(url_with_password_hidden(value)) : std::string();
     if (arg.hide_env_value) add("[env: " + std::string(arg.env) + "]");
-    else add("[env: " + std::string(arg.env) + "=" + (value ? lossy_utf8(value) : std::string()) + "]");
+    else add("[env: " + std::string(arg.env) + "=" + shown + "]");
   }
   if (arg.has_default && arg.kind != ValueKind::Flag) add("[default: " + std::string(arg.default_text) + "]");
   if (!arg.choices.empty()) {

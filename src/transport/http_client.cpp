@@ -1,9 +1,5 @@
 #include "transport/http_client.hpp"
 
-#define CURL_DISABLE_TYPECHECK 1
-#include <curl/curl.h>
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -17,96 +13,18 @@
 #include "json/growth.hpp"
 #include "runtime/input_file.hpp"
 #include "runtime/text.hpp"
+#include "transport/curl_api.hpp"
 #include "transport/url_secrets.hpp"
-
-// libcurl is opened with dlopen when a client is built: linking it would make
-// the dynamic loader map it and its thirty-odd libraries at every start, also
-// for `version`, help and parse errors. Only its types and constants come from
-// the header; every function is reached through the table below.
+#include "transport/url_split.hpp"
 
 namespace torv {
 namespace {
 
-constexpr const char* kDefaultLibrary = "libcurl.so.4";
-// 7.85.0: CURLOPT_PROTOCOLS_STR; the URL API it also needs is from 7.62.0.
-constexpr unsigned kMinimumCurlVersion = 0x075500;
 constexpr const char* kAllowedProtocols = "http,https";
 constexpr long kMaxRedirects = 10;
 // Certificates are looked up in the hashed directory one at a time, which is
 // much cheaper than parsing the whole bundle file at every start.
 constexpr const char* kSystemCertificateDir = "/etc/ssl/certs";
-
-struct CurlApi {
-  decltype(&curl_version_info) version_info = nullptr;
-  decltype(&curl_global_init) global_init = nullptr;
-  decltype(&curl_global_cleanup) global_cleanup = nullptr;
-  decltype(&curl_easy_init) easy_init = nullptr;
-  decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
-  decltype(&curl_easy_reset) easy_reset = nullptr;
-  decltype(&curl_easy_setopt) easy_setopt = nullptr;
-  decltype(&curl_easy_perform) easy_perform = nullptr;
-  decltype(&curl_easy_getinfo) easy_getinfo = nullptr;
-  decltype(&curl_easy_strerror) easy_strerror = nullptr;
-  decltype(&curl_slist_append) slist_append = nullptr;
-  decltype(&curl_slist_free_all) slist_free_all = nullptr;
-  decltype(&curl_url) url_new = nullptr;
-  decltype(&curl_url_cleanup) url_cleanup = nullptr;
-  decltype(&curl_url_set) url_set = nullptr;
-  decltype(&curl_url_get) url_get = nullptr;
-  decltype(&curl_free) free_text = nullptr;
-
-  CurlApi() = default;
-  CurlApi(const CurlApi&) = delete;
-  CurlApi& operator=(const CurlApi&) = delete;
-  // The library itself is never closed: OpenSSL beneath it registers exit
-  // handlers that must stay mapped until the process ends.
-  ~CurlApi() {
-    if (global_cleanup != nullptr) global_cleanup();
-  }
-};
-
-template <class Fn>
-bool resolve(void* library, const char* name, Fn& slot) {
-  slot = reinterpret_cast<Fn>(dlsym(library, name));
-  return slot != nullptr;
-}
-
-std::expected<std::shared_ptr<const CurlApi>, std::string> load_curl(const std::string& library_name) {
-  void* library = dlopen(library_name.c_str(), RTLD_LAZY | RTLD_LOCAL);
-  if (library == nullptr) {
-    const char* why = dlerror();
-    return std::unexpected(lossy_utf8("cannot load " + library_name + " (" + (why ? why : "unknown error") + ")"));
-  }
-  auto api = std::make_shared<CurlApi>();
-  bool complete =
-      resolve(library, "curl_version_info", api->version_info) &&
-      resolve(library, "curl_global_init", api->global_init) && resolve(library, "curl_easy_init", api->easy_init) &&
-      resolve(library, "curl_easy_cleanup", api->easy_cleanup) &&
-      resolve(library, "curl_easy_reset", api->easy_reset) && resolve(library, "curl_easy_setopt", api->easy_setopt) &&
-      resolve(library, "curl_easy_perform", api->easy_perform) &&
-      resolve(library, "curl_easy_getinfo", api->easy_getinfo) &&
-      resolve(library, "curl_easy_strerror", api->easy_strerror) &&
-      resolve(library, "curl_slist_append", api->slist_append) &&
-      resolve(library, "curl_slist_free_all", api->slist_free_all) && resolve(library, "curl_url", api->url_new) &&
-      resolve(library, "curl_url_cleanup", api->url_cleanup) && resolve(library, "curl_url_set", api->url_set) &&
-      resolve(library, "curl_url_get", api->url_get) && resolve(library, "curl_free", api->free_text);
-  decltype(api->global_cleanup) cleanup = nullptr;
-  if (!complete || !resolve(library, "curl_global_cleanup", cleanup)) {
-    return std::unexpected(library_name + " lacks a libcurl function");
-  }
-  const curl_version_info_data* info = api->version_info(CURLVERSION_NOW);
-  if (info == nullptr || info->version_num < kMinimumCurlVersion) {
-    return std::unexpected("libcurl 7.85.0 or later is required");
-  }
-  if ((info->features & CURL_VERSION_SSL) == 0) {
-    return std::unexpected("libcurl was built without TLS support");
-  }
-  if (api->global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
-    return std::unexpected("libcurl could not be initialised");
-  }
-  api->global_cleanup = cleanup;  // from here on the destructor balances the init
-  return api;
-}
 
 // ---------------------------------------------------------------------------
 // Environment: proxies and trust store, read once when the client is built.
@@ -150,153 +68,6 @@ struct ClientEnvironment {
     return specific.value_or(all_proxy.value_or(""));
   }
 };
-
-// ---------------------------------------------------------------------------
-// User names and passwords written into the proxy string or the request URL.
-// libcurl quotes those strings in some of its error texts, cut at its error
-// buffer's size, so no masking afterwards can be sure to catch a password.
-// Instead libcurl never sees them: the user part is taken out of the string
-// where libcurl's own URL parser finds it, and the credentials are handed
-// over through their own options, which libcurl treats as it treats those of
-// the string.
-
-// One string parsed by libcurl's URL parser.
-class ParsedUrl {
- public:
-  ParsedUrl(const CurlApi& api, const std::string& text, unsigned flags) : api_(api), handle_(api.url_new()) {
-    parsed_ = handle_ != nullptr && api_.url_set(handle_, CURLUPART_URL, text.c_str(), flags) == CURLUE_OK;
-  }
-  ParsedUrl(const ParsedUrl&) = delete;
-  ParsedUrl& operator=(const ParsedUrl&) = delete;
-  ~ParsedUrl() {
-    if (handle_ != nullptr) api_.url_cleanup(handle_);
-  }
-
-  bool parsed() const { return parsed_; }
-
-  // The part as libcurl holds it, or none when it is absent (or, with
-  // CURLU_URLDECODE, cannot be decoded).
-  std::optional<std::string> part(CURLUPart which, unsigned flags = 0) const {
-    char* text = nullptr;
-    if (!parsed_ || api_.url_get(handle_, which, &text, flags) != CURLUE_OK || text == nullptr) return std::nullopt;
-    std::string out(text);
-    api_.free_text(text);
-    return out;
-  }
-
- private:
-  const CurlApi& api_;
-  CURLU* handle_;
-  bool parsed_ = false;
-};
-
-// The flags libcurl parses these strings with (the request URL: with
-// CURLOPT_PATH_AS_IS on).
-constexpr unsigned kProxyUrlFlags = CURLU_NON_SUPPORT_SCHEME | CURLU_GUESS_SCHEME;
-constexpr unsigned kRequestUrlFlags = CURLU_NON_SUPPORT_SCHEME | CURLU_GUESS_SCHEME | CURLU_PATH_AS_IS;
-
-// The parts that say where a request goes and what it asks for.
-constexpr std::array kPlaceParts = {CURLUPART_SCHEME, CURLUPART_OPTIONS, CURLUPART_HOST,  CURLUPART_ZONEID,
-                                    CURLUPART_PORT,   CURLUPART_PATH,    CURLUPART_QUERY, CURLUPART_FRAGMENT};
-
-bool same_place(const ParsedUrl& a, const ParsedUrl& b) {
-  return std::ranges::all_of(kPlaceParts, [&](CURLUPart which) { return a.part(which) == b.part(which); });
-}
-
-struct Credentials {
-  std::string user;
-  std::optional<std::string> password;
-};
-
-// A string with the user part that libcurl's parser finds in it taken out.
-struct SplitUrl {
-  std::string rest;
-  Credentials credentials;  // as written, percent-encoding and all
-  bool decodable = false;   // libcurl's decoder, which refuses control characters, takes them
-};
-
-enum class SplitFailure {
-  unparsable,     // libcurl's parser refuses the string
-  no_user_part,   // it parses and has no user part: nothing to take out
-  not_separable,  // without its user part it would not parse to the same place
-};
-
-// The user part ends at the first "@" (that is where libcurl's parser ends
-// it); what is left must parse to exactly the same place, without a user.
-std::expected<SplitUrl, SplitFailure> split_user_part(const CurlApi& api, const std::string& text, unsigned flags) {
-  const ParsedUrl whole(api, text, flags);
-  if (!whole.parsed()) return std::unexpected(SplitFailure::unparsable);
-  auto user = whole.part(CURLUPART_USER);
-  auto password = whole.part(CURLUPART_PASSWORD);
-  if (!user && !password) return std::unexpected(SplitFailure::no_user_part);
-  const std::string user_part = user.value_or("") + (password ? ":" + *password : "");
-  const std::size_t at = text.find('@');
-  if (at == std::string::npos || at < user_part.size() ||
-      text.compare(at - user_part.size(), user_part.size(), user_part) != 0) {
-    return std::unexpected(SplitFailure::not_separable);
-  }
-  std::string rest = text.substr(0, at - user_part.size()) + text.substr(at + 1);
-  const ParsedUrl left(api, rest, flags);
-  if (!left.parsed() || left.part(CURLUPART_USER) || left.part(CURLUPART_PASSWORD) || !same_place(whole, left)) {
-    return std::unexpected(SplitFailure::not_separable);
-  }
-  const bool decodable = whole.part(CURLUPART_USER, CURLU_URLDECODE).has_value() &&
-                         (!password || whole.part(CURLUPART_PASSWORD, CURLU_URLDECODE).has_value());
-  return SplitUrl{std::move(rest), Credentials{user.value_or(""), std::move(password)}, decodable};
-}
-
-// What libcurl is given for the proxy of one request.
-struct ProxySetting {
-  std::string proxy;                         // never holds a user part
-  std::optional<Credentials> credentials{};  // for CURLOPT_PROXYUSERNAME and CURLOPT_PROXYPASSWORD
-  // Set when the proxy string is not to be used; this is the text to show
-  // when libcurl comes to use it.
-  std::optional<std::string> unusable{};
-};
-
-// Refused by libcurl's URL parser, and holds nothing of the proxy string: a
-// proxy that must not be used is replaced by it, so that libcurl fails at the
-// very point where it would use the proxy and goes on as before when NO_PROXY
-// exempts the host.
-constexpr const char* kRefusedProxy = "\x01";
-
-// libcurl decodes the credentials of the proxy string with a decoder that
-// refuses control characters; when that fails it drops the proxy and sends
-// the request directly. Such a proxy is refused here instead, with libcurl's
-// text for a proxy string it cannot use.
-ProxySetting proxy_setting(const CurlApi& api, const std::string& proxy) {
-  if (proxy.find('@') == std::string::npos) return {proxy};  // no user part, and libcurl quotes it as given
-  const auto split = split_user_part(api, proxy, kProxyUrlFlags);
-  if (!split && split.error() == SplitFailure::no_user_part) return {proxy};
-  if (split && split->decodable) return {split->rest, split->credentials};
-  return {kRefusedProxy, std::nullopt, "Unsupported proxy syntax in '" + url_without_user_part(proxy) + "'"};
-}
-
-// What libcurl is given for the request URL.
-struct RequestTarget {
-  std::string url;
-  std::optional<Credentials> credentials{};  // decoded, for CURLOPT_USERNAME and CURLOPT_PASSWORD
-};
-
-// libcurl decodes the credentials of an http or https URL itself and fails
-// before any connection when one holds a NUL byte; its options take them
-// decoded. A URL that its parser refuses is given unchanged: libcurl fails on
-// it at once and its text for that does not quote the URL.
-std::expected<RequestTarget, std::string> request_target(const CurlApi& api, const std::string& url) {
-  if (url.find('@') == std::string::npos) return RequestTarget{url};
-  const auto split = split_user_part(api, url, kRequestUrlFlags);
-  if (!split) {
-    if (split.error() == SplitFailure::not_separable)
-      return std::unexpected("the request URL has an unusable user part");
-    return RequestTarget{url};
-  }
-  Credentials decoded{percent_decoded(split->credentials.user), std::nullopt};
-  if (split->credentials.password) decoded.password = percent_decoded(*split->credentials.password);
-  if (decoded.user.contains('\0') || (decoded.password && decoded.password->contains('\0'))) {
-    return std::unexpected(std::string(api.easy_strerror(CURLE_URL_MALFORMAT)));
-  }
-  return RequestTarget{split->rest, std::move(decoded)};
-}
 
 // ---------------------------------------------------------------------------
 // Checks made before anything is sent.
@@ -534,20 +305,6 @@ int before_request(void* user, char*, char*, int, int) {
 
 }  // namespace
 
-std::string without_url_userinfo(std::string_view text) {
-  std::string out;
-  std::size_t pos = 0;
-  for (std::size_t mark = text.find("://"); mark != std::string_view::npos; mark = text.find("://", pos)) {
-    const std::size_t start = mark + 3;
-    const std::size_t end = std::min(text.find_first_of("\r\n", start), text.size());
-    const std::size_t at = text.substr(start, end - start).rfind('@');
-    out.append(text.substr(pos, start - pos));
-    pos = at == std::string_view::npos ? start : start + at + 1;
-  }
-  out.append(text.substr(pos));
-  return out;
-}
-
 // Sets libcurl options one after another; `ok` stays true while every one
 // was accepted.
 struct OptionSetter {
@@ -591,9 +348,9 @@ struct HttpClient::Impl {
 // should a text of it quote one all the same, it goes in every spelling, and
 // so do those of any other URL the text names.
 std::string HttpClient::Impl::without_secrets(const HttpRequest& request, std::string_view text) const {
-  std::vector<std::string> spellings = url_secret_spellings(env.proxy_for(is_https_url(request.url)));
-  std::ranges::move(url_secret_spellings(request.url), std::back_inserter(spellings));
-  return without_url_userinfo(torv::without_secrets(text, spellings));
+  std::vector<std::string> spellings = user_part_spellings(env.proxy_for(is_https_url(request.url)));
+  std::ranges::move(user_part_spellings(request.url), std::back_inserter(spellings));
+  return without_user_parts(text, spellings);
 }
 
 // Server and proxy certificates are verified, from TLS 1.2 on.
@@ -691,11 +448,7 @@ HttpClient& HttpClient::operator=(HttpClient&&) noexcept = default;
 HttpClient::~HttpClient() = default;
 
 std::expected<HttpClient, std::string> HttpClient::build(int timeout_seconds) {
-  return build(timeout_seconds, kDefaultLibrary);
-}
-
-std::expected<HttpClient, std::string> HttpClient::build(int timeout_seconds, const std::string& library) {
-  auto api = load_curl(library);
+  auto api = load_curl();
   if (!api) return std::unexpected(api.error());
   CURL* easy = (*api)->easy_init();
   if (easy == nullptr) return std::unexpected("libcurl could not create a transfer handle");

@@ -6,8 +6,10 @@
 // cookies, and replies bounded at kMaxReplyBytes once decoded.
 //
 // libcurl is loaded at run time when the first client is built, so commands
-// that make no request never pay for the HTTP stack. This is the only module
-// that knows about libcurl.
+// that make no request never pay for the HTTP stack (transport/curl_api.hpp).
+// User parts of the request URL and the proxy string never reach libcurl
+// inside a URL (transport/url_split.hpp), and the error texts it gives lose
+// any it quotes all the same (transport/url_secrets.hpp).
 #include <cstddef>
 #include <expected>
 #include <memory>
@@ -54,22 +56,12 @@ struct HttpFailure {
   std::string description;  // never holds a header value
 };
 
-// `text` with the user name and password of every URL in it removed
-// ("http://user:secret@host" becomes "http://host"), for error texts that
-// quote a URL. Everything from "://" up to the last "@" on the same line
-// counts as the user part: a password of a malformed URL may hold "/", "#",
-// quotes or spaces, and is still removed whole. Text between a URL and an
-// unrelated "@" later on the line goes too; safe before exact.
-std::string without_url_userinfo(std::string_view text);
-
 class HttpClient {
  public:
   // Loads the HTTP stack and prepares a client whose requests end after
   // `timeout_seconds` in total. The proxy and trust-store settings of the
   // environment are read here. The error text says why it failed.
   static std::expected<HttpClient, std::string> build(int timeout_seconds);
-  // As above, loading the HTTP stack from `library` (tests use a missing one).
-  static std::expected<HttpClient, std::string> build(int timeout_seconds, const std::string& library);
 
   HttpClient(HttpClient&&) noexcept;
   HttpClient& operator=(HttpClient&&) noexcept;

@@ -1,54 +1,14 @@
 #include "transport/url_secrets.hpp"
 
 #include <algorithm>
+#include <cstddef>
+#include <optional>
 
+#include "runtime/url_text.hpp"
 #include "transport/query.hpp"
 
 namespace torv {
 namespace {
-
-constexpr std::string_view kHidden = "***";
-constexpr std::string_view kAuthorityEnds = "/?#";
-
-// Where the authority of `url` starts: after the first "://", or at the start.
-std::size_t authority_start(std::string_view url) {
-  const auto mark = url.find("://");
-  return mark == std::string_view::npos ? 0 : mark + 3;
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-bool is_port(std::string_view text) {
-  if (text.size() > 5 || !std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; })) return false;
-  unsigned value = 0;
-  for (char c : text) value = value * 10 + static_cast<unsigned>(c - '0');
-  return value <= 65535;
-}
-
-// "host", "host:port" or "[v6]:port", with a port of digits (maybe empty).
-bool is_plain_host_and_port(std::string_view authority) {
-  std::string_view port;
-  if (authority.starts_with('[')) {
-    const auto close = authority.find(']');
-    if (close == std::string_view::npos) return false;
-    const std::string_view rest = authority.substr(close + 1);
-    if (!rest.empty() && !rest.starts_with(':')) return false;
-    port = rest.empty() ? rest : rest.substr(1);
-  } else {
-    const auto colon = authority.find(':');
-    if (authority.empty() || colon == 0) return false;
-    if (colon != std::string_view::npos) {
-      port = authority.substr(colon + 1);
-      if (port.find(':') != std::string_view::npos) return false;
-    }
-  }
-  return is_port(port);
-}
 
 // Percent-encoded with the ":" between user name and password kept, as a URL
 // writes it.
@@ -59,82 +19,102 @@ std::string encoded_user_part(std::string_view user_part) {
          percent_encode(percent_decoded(user_part.substr(colon + 1)));
 }
 
-void add_spellings(std::vector<std::string>& out, std::string_view user_part) {
-  if (user_part.empty()) return;
-  const std::string decoded = percent_decoded(user_part);
-  for (const std::string& spelling :
-       {std::string(user_part), decoded, percent_encode(decoded), encoded_user_part(user_part)}) {
-    std::string full = spelling + "@";
-    if (std::find(out.begin(), out.end(), full) == out.end()) out.push_back(std::move(full));
+// For each length n of a tail of `part`, the longest tail no longer than n
+// that may be quoted alone: the whole, or one that starts after "@" or "%40".
+std::vector<std::size_t> quotable_tails(std::string_view part) {
+  std::vector<std::size_t> longest(part.size() + 1, 0);
+  for (std::size_t n = 1; n <= part.size(); ++n) {
+    const std::size_t start = part.size() - n;
+    const std::string_view before = part.substr(0, start);
+    const bool quotable = start == 0 || before.ends_with('@') || before.ends_with("%40");
+    longest[n] = quotable ? n : longest[n - 1];
   }
+  return longest;
 }
 
-void remove_all(std::string& text, std::string_view spelling) {
-  for (auto pos = text.find(spelling); pos != std::string::npos; pos = text.find(spelling, pos)) {
-    text.erase(pos, spelling.size());
+// How many bytes at the end of `text` and of `part` are the same.
+std::size_t common_tail(std::string_view text, std::string_view part) {
+  std::size_t n = 0;
+  const std::size_t most = std::min(text.size(), part.size());
+  while (n < most && text[text.size() - 1 - n] == part[part.size() - 1 - n]) ++n;
+  return n;
+}
+
+// A user part that a text may quote, with its quotable tails.
+struct Quotable {
+  std::string_view part;             // the spelling without its "@"
+  std::vector<std::size_t> longest;  // quotable_tails(part)
+};
+
+// `text` with the longest quoted spelling or tail removed before every "@".
+// The cost is bounded by the text times the shorter of it and the spellings,
+// whatever the number of "@" in them.
+std::string without_spellings(std::string_view text, const std::vector<Quotable>& quotables) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    if (c == '@') {
+      std::size_t quoted = 0;
+      for (const auto& q : quotables) quoted = std::max(quoted, q.longest[common_tail(out, q.part)]);
+      if (quoted > 0) {
+        out.resize(out.size() - quoted);
+        continue;
+      }
+    }
+    out += c;
   }
+  return out;
+}
+
+// The user part of every URL the text names, each "://" read as the start of
+// one whose "@" lies on the same line. Only the part of a line up to its last
+// "@" is looked at, which gives the same user parts and keeps the cost linear.
+std::string without_quoted_user_parts(std::string_view text) {
+  std::string out;
+  std::size_t pos = 0;
+  std::size_t line_end = 0;
+  std::optional<std::size_t> last_at;  // of the line that ends at line_end
+  for (std::size_t mark = text.find("://"); mark != std::string_view::npos; mark = text.find("://", pos)) {
+    const std::size_t start = mark + 3;
+    if (start > line_end) {                                                // the first mark of a line
+      const std::size_t line_start = text.find_last_of("\r\n", mark) + 1;  // npos + 1 is 0
+      line_end = std::min(text.find_first_of("\r\n", start), text.size());
+      const auto at = text.substr(line_start, line_end - line_start).rfind('@');
+      last_at = at == std::string_view::npos ? std::nullopt : std::optional(line_start + at);
+    }
+    out.append(text.substr(pos, start - pos));
+    pos = start;
+    if (!last_at || *last_at < start) continue;
+    if (const auto part = user_part_from(text.substr(0, *last_at + 1), start)) pos = part->at + 1;
+  }
+  out.append(text.substr(pos));
+  return out;
 }
 
 }  // namespace
 
-std::string percent_decoded(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
-      out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
-std::optional<UserPart> find_user_part(std::string_view url) {
-  const std::size_t begin = authority_start(url);
-  const std::size_t end = std::min(url.find_first_of(kAuthorityEnds, begin), url.size());
-  const std::string_view authority = url.substr(begin, end - begin);
-  if (const auto at = authority.rfind('@'); at != std::string_view::npos) return UserPart{begin, begin + at};
-  if (is_plain_host_and_port(authority)) return std::nullopt;
-  const auto at = url.rfind('@');
-  if (at == std::string_view::npos || at < begin) return std::nullopt;
-  return UserPart{begin, at};
-}
-
-std::string url_with_password_hidden(std::string_view url) {
-  const auto part = find_user_part(url);
-  if (!part) return std::string(url);
-  const auto colon = url.substr(part->begin, part->at - part->begin).find(':');
-  if (colon == std::string_view::npos) return std::string(url);
-  const std::size_t password = part->begin + colon + 1;
-  return std::string(url.substr(0, password)) + std::string(kHidden) + std::string(url.substr(part->at));
-}
-
-std::string url_without_user_part(std::string_view url) {
-  const auto part = find_user_part(url);
-  if (!part) return std::string(url);
-  return std::string(url.substr(0, part->begin)) + std::string(url.substr(part->at + 1));
-}
-
-std::vector<std::string> url_secret_spellings(std::string_view url) {
+std::vector<std::string> user_part_spellings(std::string_view url) {
+  const auto part = user_part_of(url);
+  if (!part || part->at == part->begin) return {};
+  const std::string_view user_part = url.substr(part->begin, part->at - part->begin);
+  const std::string decoded = percent_decoded(user_part);
   std::vector<std::string> out;
-  std::vector<std::size_t> starts = {authority_start(url)};
-  for (auto at = url.find('@', starts.front()); at != std::string_view::npos; at = url.find('@', at + 1)) {
-    for (const std::size_t start : starts) add_spellings(out, url.substr(start, at - start));
-    starts.push_back(at + 1);
+  for (const std::string& spelling :
+       {std::string(user_part), decoded, percent_encode(decoded), encoded_user_part(user_part)}) {
+    std::string full = spelling + "@";
+    if (std::ranges::find(out, full) == out.end()) out.push_back(std::move(full));
   }
   return out;
 }
 
-std::string without_secrets(std::string_view text, std::span<const std::string> spellings) {
-  std::vector<std::string_view> ordered(spellings.begin(), spellings.end());
-  std::ranges::sort(ordered, [](std::string_view a, std::string_view b) { return a.size() > b.size(); });
-  std::string out(text);
-  for (const std::string_view spelling : ordered) {
-    if (!spelling.empty()) remove_all(out, spelling);
+std::string without_user_parts(std::string_view text, std::span<const std::string> spellings) {
+  std::vector<Quotable> quotables;
+  for (const std::string_view spelling : spellings) {
+    if (!spelling.ends_with('@') || spelling.size() < 2) continue;
+    const std::string_view part = spelling.substr(0, spelling.size() - 1);
+    quotables.push_back({part, quotable_tails(part)});
   }
-  return out;
+  return without_quoted_user_parts(without_spellings(text, quotables));
 }
 
 }  // namespace torv

@@ -1,49 +1,29 @@
 #pragma once
-// The user part of a URL (user name and password) kept out of what the client
-// prints: hidden in a URL that is shown, and removed from error texts that
-// quote a URL.
-#include <optional>
+// User parts of URLs kept out of the error texts the client prints: those of
+// the request URL and the proxy string in every spelling, and that of any
+// other URL a text names. Where a user part ends is the rule of
+// runtime/url_text.hpp.
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "runtime/url_text.hpp"  // the rule, and the URL shown with its password hidden
+
 namespace torv {
 
-// Where the user part of `url` lies: from `begin` up to `at`, the "@" that
-// ends it. The user part starts after the first "://" (or at the start,
-// without one). When the text between there and the first "/", "?" or "#"
-// holds an "@", the last such "@" ends the user part. Otherwise, when that
-// text is a plain host with an optional port of digits, there is no user part;
-// when it is not (a password holding "/", "?" or "#" makes it "user:pa"), the
-// last "@" of the whole URL ends the user part. So a URL that could not be
-// sent as given is hidden past the end of its user part rather than short of
-// it.
-struct UserPart {
-  std::size_t begin = 0;
-  std::size_t at = 0;
-};
-std::optional<UserPart> find_user_part(std::string_view url);
+// The ways a text may quote the user part of `url` (user_part_of) with the
+// "@" after it: as given, percent-decoded, and percent-encoded whole or with
+// the ":" between user name and password kept. None without a user part, or
+// with an empty one. At most four, each at most three times as long as `url`.
+std::vector<std::string> user_part_spellings(std::string_view url);
 
-// `url` with the password of its user part shown as "***"; the user name and
-// everything else stay. A user part without ":" has no password and stays.
-std::string url_with_password_hidden(std::string_view url);
-
-// `url` with its user part and the "@" after it removed.
-std::string url_without_user_part(std::string_view url);
-
-// The ways a text may quote the user part of `url` with its "@" (a proxy
-// string may lack the scheme): as given, percent-decoded and percent-encoded
-// (whole, or user name and password apart).
-// Every "@" of the string counts as a possible end of the user part, and the
-// authority's start and every "@" before it as a possible start, since a
-// malformed URL may hold more than one.
-std::vector<std::string> url_secret_spellings(std::string_view url);
-
-// `text` with each spelling removed, longer spellings first.
-std::string without_secrets(std::string_view text, std::span<const std::string> spellings);
-
-// "%XY" sequences turned into their bytes; a "%" without two hex digits stays.
-std::string percent_decoded(std::string_view text);
+// `text` with user parts removed: each of `spellings` wherever it is quoted,
+// and so is each tail of one that starts just after an "@" (or "%40") in it,
+// since a malformed URL may hold more than one "@"; then, for every "://",
+// the user part that user_part_from finds there, up to the end of the line.
+// A password quoted without the "@" after it stays: it is no user part, and
+// a short one would take unrelated text with it.
+std::string without_user_parts(std::string_view text, std::span<const std::string> spellings);
 
 }  // namespace torv

@@ -8,6 +8,7 @@ import base64
 import json
 import os
 import re
+import shutil
 import tempfile
 import unittest
 
@@ -123,6 +124,14 @@ class PasswordSpellingTest(unittest.TestCase):
          ["pxA9%2Dqz7K", "pxA9-qz7K"], re.compile(CONNECT_FAILED.format(9))),
         ("a 300-byte api URL password", None, f"http://user:{LONG_PASSWORD}@{CLOSED}/", [LONG_PASSWORD],
          re.compile(CONNECT_FAILED.format(9))),
+        # Many "@": the masking's cost grows with the text, not with the pairs
+        # of "@" (which would hang these runs).
+        ("5000 @ in the api URL query", None, f"http://user:apA9-qz7K@{CLOSED}/?" + "x:y@" * 5000, ["apA9-qz7K"],
+         re.compile(CONNECT_FAILED.format(9))),
+        ("2000 @ in the api URL user part", None, "http://" + "u@" * 2000 + f"x:apA9-qz7K@{CLOSED}/", ["apA9-qz7K"],
+         "HTTP request failed: URL using bad/illegal format or missing URL"),
+        ("2000 @ in the proxy string", "http://" + "u@" * 2000 + f"x:pxA9-qz7K@{CLOSED}", f"http://{CLOSED}",
+         ["pxA9-qz7K"], f"HTTP request failed: Unsupported proxy syntax in 'http://{CLOSED}'"),
     ]
 
     def test_no_piece_of_a_password_is_printed_and_the_rest_stays(self):
@@ -154,6 +163,45 @@ class PasswordSpellingTest(unittest.TestCase):
         self.assertEqual(human.stdout, f"Authenticated for {shown}\n".encode())
         for run in (login, status, human):
             assert_no_piece(self, run.stdout + run.stderr, "pa/S3cr3t")
+
+
+def mapped_library(name):
+    """The path of a shared library this process has mapped."""
+    with open("/proc/self/maps", encoding="utf-8") as maps:
+        for line in maps:
+            if line.rstrip().endswith("/" + name):
+                return line.split()[-1]
+    raise unittest.SkipTest(f"{name} is not mapped")
+
+
+class HttpStackTest(unittest.TestCase):
+    """A libcurl that cannot be loaded, or one that lacks its functions, fails
+    the command with the reason, before anything is sent."""
+
+    def test_an_unusable_libcurl_is_reported(self):
+        library_dir = tempfile.mkdtemp(prefix="torv-libcurl-")
+        library = os.path.join(library_dir, "libcurl.so.4")
+        stand_ins = [
+            (b"not a shared object", re.compile(r"^Failed to build HTTP client: cannot load libcurl\.so\.4 \(.+\)$")),
+            (None, "Failed to build HTTP client: libcurl.so.4 lacks a libcurl function"),  # a library, not libcurl
+        ]
+        for content, message in stand_ins:
+            with self.subTest(content=content):
+                if content is None:
+                    shutil.copyfile(mapped_library("libm.so.6"), library)
+                else:
+                    with open(library, "wb") as out:
+                        out.write(content)
+                with FakeService() as service:
+                    env = {**BASE_ENV, "LD_LIBRARY_PATH": library_dir}
+                    run = run_torv(["--output", "json", "--api-url", service.url, "tasks", "list"], env=env)
+                    self.assertEqual(run.status, 1, run)
+                    shown = json.loads(run.stdout)["error"]
+                    if isinstance(message, str):
+                        self.assertEqual(shown, message)
+                    else:
+                        self.assertRegex(shown, message)
+                    self.assertEqual(service.requests(), [])
 
 
 class ProxyCredentialsTest(unittest.TestCase):

@@ -120,6 +120,20 @@ class HelpAndVersionFlagsTest(Case):
                 self.assertIn(ROOT_ABOUT, run.out)
                 self.assertFalse(run.out.lstrip().startswith("{"), run)
 
+    def test_help_shows_no_password_of_an_environment_url(self):
+        # (TORV_API_URL, what help shows for it)
+        urls = [("http://u:s3cr3tPW@h.example", "http://u:***@h.example"),
+                ("http://user:pa/S3cr3t@host.example/", "http://user:***@host.example/"),
+                ("http://h.example:8080/api", "http://h.example:8080/api")]
+        for url, shown in urls:
+            for args in (["--help"], ["-h"], ["tasks", "list", "--help"], ["help", "tasks", "list"]):
+                with self.subTest(url=url, args=args):
+                    run = run_torv(args, env={"TORV_API_URL": url}, tty=True)
+                    self.assertEqual((run.status, run.stderr), (0, b""), run)
+                    self.assertIn(f"[env: TORV_API_URL={shown}]", " ".join(words(run.out)))
+                    for secret in ("s3cr3tPW", "pa/S3cr3t"):
+                        self.assertNotIn(secret.encode(), run.stdout)
+
     def test_version_flag(self):
         for args, tty in [(["-V"], False), (["--version"], False), (["-V"], True), (["--json", "--version"], False)]:
             with self.subTest(args=args, tty=tty):

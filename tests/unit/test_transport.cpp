@@ -447,29 +447,6 @@ TEST_F(Transport, UrlsWithoutHttpOrHttpsSchemeFailWithoutGuessing) {
   EXPECT_TRUE(get_reply(make_context(upper_case), "/api/cli/tasks"));
 }
 
-TEST(UrlUserinfo, RemovedFromEveryUrlInAText) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"Unsupported proxy syntax in 'http://user:PASSWORD@127.0.0.1:x'",
-       "Unsupported proxy syntax in 'http://127.0.0.1:x'"},
-      {"Unsupported proxy syntax in 'http://u:PASS WORD@h:1': bad", "Unsupported proxy syntax in 'http://h:1': bad"},
-      {"in 'socks5h://u:p/a#s?s@h/x'", "in 'socks5h://h/x'"},
-      {"from https://k@h1/p to http://h2/", "from https://h1/p to http://h2/"},
-      {"http://a:b@c@d/", "http://d/"},
-      {"line http://u:p@h\nnext @ line", "line http://h\nnext @ line"},
-      {"no user in http://host:8080/path", "no user in http://host:8080/path"},
-      // Safe before exact: an "@" later on the line takes the text before it along.
-      {"http://host/path?q=@x", "http://x"},
-      {"Could not resolve host: example.com", "Could not resolve host: example.com"},
-  };
-  for (const auto& [text, cleaned] : cases) EXPECT_EQ(without_url_userinfo(text), cleaned) << text;
-}
-
-TEST(HttpClientBuild, MissingLibraryIsReported) {
-  const auto client = HttpClient::build(30, "libtorv-missing-curl.so.4");
-  ASSERT_FALSE(client);
-  EXPECT_TRUE(client.error().starts_with("cannot load libtorv-missing-curl.so.4")) << client.error();
-}
-
 // ---------------------------------------------------------------------------
 // Redirects
 

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/url_text.hpp"
 #include "transport/url_secrets.hpp"
 
 using namespace torv;
@@ -31,6 +32,11 @@ TEST(UrlSecrets, ShownUrlHidesOnlyThePassword) {
       {"https://h/a@b?c=@d", "https://h/a@b?c=@d"},
       {"http://[::1]:8080/a@b", "http://[::1]:8080/a@b"},
       {"http://user:1234/x@host/", "http://user:1234/x@host/"},  // sent to host "user", port 1234
+      {"http://h:000080/x@y", "http://h:000080/x@y"},            // port 80, as libcurl reads it
+      // After the scheme, one slash or three start the authority as well.
+      {"http:/u:PW@h", "http:/u:***@h"},
+      {"http:///u:PW@h/", "http:///u:***@h/"},
+      {"http:u:PW@h", "http:***@h"},  // no scheme: the user name is "http"
   };
   for (const auto& [url, shown] : cases) EXPECT_EQ(url_with_password_hidden(url), shown) << url;
 }
@@ -64,6 +70,7 @@ TEST(UrlSecrets, EverySpellingOfAUserPartIsRemoved) {
       {"http://user:PW\n@127.0.0.1:9", "in 'http://user:PW\n@127.0.0.1:9'", "in 'http://127.0.0.1:9'"},
       {"http://user:P%57@h:1", "in 'http://user:P%57@h:1' as PW and user:PW@h", "in 'http://h:1' as PW and h"},
       {"http://user:a b@h:1", "sent user:a%20b@h", "sent h"},  // re-encoded
+      {"http://user:p%21x@h:1", "sent user:p!x@h", "sent h"},  // decoded
       {"http://us@er:PW@h:1", "in 'us@er:PW@h:1' or 'er:PW@h:1'", "in 'h:1' or 'h:1'"},
       {"http://h:1/", "Could not connect to h:1", "Could not connect to h:1"},
       {"http://TOKEN@h:1", "as TOKEN@h", "as h"},  // a user part without a password goes whole
@@ -72,5 +79,43 @@ TEST(UrlSecrets, EverySpellingOfAUserPartIsRemoved) {
       {"http://u:o@no-such-host.invalid/", "Could not resolve host: no-such-host.invalid",
        "Could not resolve host: no-such-host.invalid"},
   };
-  for (const auto& c : cases) EXPECT_EQ(without_secrets(c.text, url_secret_spellings(c.url)), c.cleaned) << c.url;
+  for (const auto& c : cases) EXPECT_EQ(without_user_parts(c.text, user_part_spellings(c.url)), c.cleaned) << c.url;
+}
+
+// Every URL a text names loses its user part, by the same rule, up to the end
+// of its line.
+TEST(UrlSecrets, UserPartsOfQuotedUrlsAreRemoved) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"Unsupported proxy syntax in 'http://user:PASSWORD@127.0.0.1:x'",
+       "Unsupported proxy syntax in 'http://127.0.0.1:x'"},
+      {"Unsupported proxy syntax in 'http://u:PASS WORD@h:1': bad", "Unsupported proxy syntax in 'http://h:1': bad"},
+      {"in 'socks5h://u:p/a#s?s@h/x'", "in 'socks5h://h/x'"},
+      {"from https://k@h1/p to http://h2/", "from https://h1/p to http://h2/"},
+      {"http://a:b@c@d/", "http://d/"},
+      {"line http://u:p@h\nnext @ line", "line http://h\nnext @ line"},
+      {"a http://u:p@h\nb http://v:q@g/x@y", "a http://h\nb http://g/x@y"},
+      {"no user in http://host:8080/path", "no user in http://host:8080/path"},
+      {"http://host/path?q=@x", "http://host/path?q=@x"},  // a host comes first: the "@" is in the query
+      {"Could not resolve host: example.com", "Could not resolve host: example.com"},
+  };
+  for (const auto& [text, cleaned] : cases) EXPECT_EQ(without_user_parts(text, {}), cleaned) << text;
+}
+
+// However many "@" a URL holds, its user part has a handful of spellings, none
+// longer than three bytes for each of the URL's, and a text loses every
+// quoted tail of it: the masking does not grow with the pairs of "@".
+TEST(UrlSecrets, ManyAtSignsGiveAFewSpellings) {
+  std::string user_part;
+  for (int i = 0; i < 2000; ++i) user_part += "u" + std::to_string(i) + "@";
+  user_part += "x:PW";
+  const std::string url = "http://" + user_part + "@127.0.0.1:9/";
+  const auto spellings = user_part_spellings(url);
+  ASSERT_FALSE(spellings.empty());
+  EXPECT_LE(spellings.size(), 4u);
+  for (const auto& spelling : spellings) EXPECT_LE(spelling.size(), 3 * url.size());
+  EXPECT_EQ(url_with_password_hidden(url),
+            "http://" + user_part.substr(0, user_part.find(':') + 1) + "***@127.0.0.1:9/");
+  const std::string tail = "u1999@x:PW@127.0.0.1:9";
+  EXPECT_EQ(without_user_parts("to " + url + " or " + tail + " or u1999%40x%3APW@h", spellings),
+            "to http://127.0.0.1:9/ or 127.0.0.1:9 or h");
 }
