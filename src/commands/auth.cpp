@@ -15,7 +15,7 @@
 #include "runtime/overloaded.hpp"
 #include "runtime/service_settings.hpp"
 #include "runtime/settings.hpp"
-#include "transport/url_secrets.hpp"
+#include "runtime/url_text.hpp"
 
 namespace torv {
 namespace {

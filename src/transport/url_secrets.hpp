@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/url_text.hpp"  // the rule, and the URL shown with its password hidden
+#include "runtime/url_text.hpp"
 
 namespace torv {
 
