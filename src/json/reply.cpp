@@ -52,7 +52,9 @@ enum Tag : std::uint32_t {
   kShortObject,  // an object of no member or one, without a count
 };
 
-// Offsets are 28 bits: the transport caps bodies at 256 MiB.
+// Offsets are 28 bits: the transport caps bodies at 256 MiB. A container's
+// word count fits as well: no value takes more than three words for every
+// four bytes of its text (a float and its comma).
 constexpr std::size_t kMaxBodyBytes = std::size_t{1} << 28;
 
 constexpr std::uint32_t make_head(Tag tag, std::uint64_t field) { return tag | static_cast<std::uint32_t>(field << 4); }
