@@ -44,6 +44,12 @@ VERSION = _project_version()
 # sanitizer runtime of an instrumented build, never the client.
 SANITIZER_VARIABLES = ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS")
 
+
+def traced_env(env: dict) -> dict:
+    """`env` for a run under strace: LeakSanitizer cannot run under a tracer,
+    so a sanitizer build leaves out its leak check there; the others stay."""
+    return {**env, "ASAN_OPTIONS": env.get("ASAN_OPTIONS", "") + ":detect_leaks=0"}
+
 # How long a run of the binary, the service's start-up or any other wait may
 # take before the test calls it hung. It is a guard against hangs, not a
 # verdict on speed: minutes, far above what the slowest of them takes on a

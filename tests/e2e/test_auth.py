@@ -14,7 +14,7 @@ import tempfile
 import time
 import unittest
 
-from harness import HANG_GUARD, SANITIZER_VARIABLES, TORV_BIN, FakeService, run_torv
+from harness import HANG_GUARD, SANITIZER_VARIABLES, TORV_BIN, FakeService, run_torv, traced_env
 
 DEVICE_FLOW = ("Device flow is not supported for this client. Browser login is not yet wired in the Brisk CLI. "
                "Use `torv auth login --access-token <token>` or set TORV_TOKEN for non-interactive commands.")
@@ -469,7 +469,7 @@ class ConfigWriteSafetyTest(unittest.TestCase):
         login = [TORV_BIN, "--output", "human", "auth", "login", "--access-token"]
         trace = os.path.join(home, "trace")
         first = subprocess.Popen([strace, "-o", trace, "-e", "trace=fsync", "-e", "inject=fsync:signal=SIGSTOP:when=1",
-                                  *login, "FIRST", "--profile", "first"], env=env, stdin=subprocess.DEVNULL,
+                                  *login, "FIRST", "--profile", "first"], env=traced_env(env), stdin=subprocess.DEVNULL,
                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         try:
             self.wait_for_line(trace, "--- stopped by SIGSTOP ---")

@@ -33,7 +33,7 @@ import unittest
 from concurrent.futures import ThreadPoolExecutor
 from dataclasses import dataclass, field
 
-from harness import HANG_GUARD, SANITIZER_VARIABLES, TORV_BIN, FakeService, run_torv, torv_env
+from harness import HANG_GUARD, SANITIZER_VARIABLES, TORV_BIN, FakeService, run_torv, torv_env, traced_env
 
 REQUEST_TIMEOUT = 30
 MARGIN = 10  # process start, TLS set-up, sanitizer builds on a busy machine
@@ -485,7 +485,7 @@ def traced(command, env, kill_at=None):
     trace.close()
     try:
         run = subprocess.run([STRACE, "-qq", "-o", trace.name, "-e", f"trace={FILE_CALLS}", *inject,
-                              TORV_BIN, "--json", *command], env=env, stdin=subprocess.DEVNULL,
+                              TORV_BIN, "--json", *command], env=traced_env(env), stdin=subprocess.DEVNULL,
                              capture_output=True, timeout=HANG_GUARD)
         with open(trace.name, encoding="utf-8", errors="replace") as lines:
             return run, [line for line in lines if re.match(r"\w+\(", line)]

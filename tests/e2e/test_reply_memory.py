@@ -21,7 +21,7 @@ import unittest
 from dataclasses import dataclass
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import HANG_GUARD, TORV_BIN, FakeService, torv_env  # noqa: E402
+from harness import HANG_GUARD, TORV_BIN, FakeService, torv_env, traced_env  # noqa: E402
 
 MIB = 1 << 20
 with open(TORV_BIN, "rb") as _binary:
@@ -169,9 +169,8 @@ class HugePageAdviceTest(unittest.TestCase):
         service.set_script([{"status": 200, "body": body}])
         env = {"PATH": os.environ.get("PATH", ""), "HOME": tempfile.mkdtemp(prefix="torv-advice-home-"),
                **torv_env(service)}
-        # LeakSanitizer cannot run under a tracer; the other checks still do.
         env.update({k: v for k, v in os.environ.items() if k.endswith("SAN_OPTIONS")})
-        env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
+        env = traced_env(env)
         with tempfile.NamedTemporaryFile("r", prefix="torv-strace-") as trace:
             done = subprocess.run([strace, "-f", "-qq", "-e", "trace=madvise", "-o", trace.name, TORV_BIN,
                                    "--output", "json", *args], env=env, stdin=subprocess.DEVNULL,
