@@ -49,21 +49,29 @@ LOCK_BUSY = "another process holds the config's lock"
 NOBODY = 65534
 
 
-def hold_lock(path, uid=None, flags="LOCK_EX"):
-    """A process that holds a flock on `path` (a file or a directory), as the
-    user `uid` when given, until it is released."""
+def as_user(uid):
+    """A preexec_fn that makes the child the user `uid` (and group), or none
+    for None."""
+    if uid is None:
+        return None
+
     def become():
         os.setgroups([])
         os.setgid(uid)
         os.setuid(uid)
+    return become
 
+
+def hold_lock(path, uid=None, flags="LOCK_EX"):
+    """A process that holds a flock on `path` (a file or a directory), as the
+    user `uid` when given, until it is released."""
     # Another user may not reach this interpreter's own installation.
     python = sys.executable if uid is None else shutil.which("python3", path="/usr/bin:/bin")
     holder = subprocess.Popen(
         [python, "-c", "import fcntl, os, sys, time\n"
          f"fd = os.open(sys.argv[1], os.O_RDONLY)\nfcntl.flock(fd, fcntl.{flags})\n"
          "print('held', flush=True)\ntime.sleep(600)", path],
-        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, preexec_fn=become if uid is not None else None)
+        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, preexec_fn=as_user(uid))
     if holder.stdout.readline() != b"held\n":
         release(holder)
         raise AssertionError(f"no lock on {path}")
@@ -86,13 +94,13 @@ def run_unprivileged(args, home, read_only=(), umask=None):
             for name in [root] + [os.path.join(root, entry) for entry in directories + files]:
                 os.lchown(name, NOBODY, NOBODY)
 
+    drop = as_user(NOBODY if as_root else None)
+
     def become_user():
         if umask is not None:
             os.umask(umask)
-        if as_root:
-            os.setgroups([])
-            os.setgid(NOBODY)
-            os.setuid(NOBODY)
+        if drop:
+            drop()
 
     env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home, "LANG": "C.UTF-8"}
     env.update({k: os.environ[k] for k in SANITIZER_VARIABLES if k in os.environ})
@@ -505,16 +513,11 @@ class ConfigWriteSafetyTest(unittest.TestCase):
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home, "LANG": "C.UTF-8"}
         env.update({k: os.environ[k] for k in SANITIZER_VARIABLES if k in os.environ})
 
-        def become():
-            os.setgroups([])
-            os.setgid(uid)
-            os.setuid(uid)
-
         failures, retried = [], 0
         for _ in range(50):
             runs = [(args, subprocess.Popen([TORV_BIN, "--output", "human", *args], env=env,
                                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                            stderr=subprocess.PIPE, preexec_fn=become if uid is not None else None))
+                                            stderr=subprocess.PIPE, preexec_fn=as_user(uid)))
                     for args in commands]
             outcomes = [(args, run.wait(timeout=HANG_GUARD), run.stderr.read()) for args, run in runs]
             for _, run in runs:
