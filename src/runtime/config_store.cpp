@@ -140,21 +140,38 @@ std::expected<void, int> link_unnamed(int fd, const std::filesystem::path& name)
   return std::unexpected(errno);
 }
 
-// Writes `text` under `name`, a free name, and renames it over `target`. The
-// old file stays whole until the new one is complete; `name` is gone after a
-// failure.
-std::expected<void, int> write_and_rename(const std::filesystem::path& name, const std::filesystem::path& target,
-                                          std::string_view text) {
+// A complete file holding `text` under `name`, a free name; nothing is left
+// under it after a failure.
+std::expected<void, int> named_file(const std::filesystem::path& name, std::string_view text) {
   auto file = create_named_file(name);
   if (!file) return std::unexpected(file.error());
-  const auto fail = [&](int error) -> std::expected<void, int> {
-    ::unlink(name.c_str());
-    return std::unexpected(error);
-  };
-  if (auto filled = fill_file(file->get(), text); !filled) return fail(filled.error());
-  if (const int error = file->close(); error != 0) return fail(error);
-  if (::rename(name.c_str(), target.c_str()) != 0) return fail(errno);
-  return {};
+  auto filled = fill_file(file->get(), text);
+  const int closed = file->close();
+  if (filled && closed == 0) return {};
+  ::unlink(name.c_str());
+  return std::unexpected(filled ? closed : filled.error());
+}
+
+// A complete file holding `text` under a name of this writer's own beside
+// `target`, another name tried while the one tried is taken.
+std::expected<std::filesystem::path, int> unique_named_file(const std::filesystem::path& target,
+                                                            std::string_view text) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::filesystem::path name = unique_temp_path(directory_of(target), attempt);
+    auto written = named_file(name, text);
+    if (written) return name;
+    if (written.error() != EEXIST) return std::unexpected(written.error());
+  }
+  return std::unexpected(EEXIST);
+}
+
+// Renames the complete file `name` over `target`; `name` is gone after a
+// failure.
+std::expected<void, int> rename_over(const std::filesystem::path& name, const std::filesystem::path& target) {
+  if (::rename(name.c_str(), target.c_str()) == 0) return {};
+  const int error = errno;
+  ::unlink(name.c_str());
+  return std::unexpected(error);
 }
 
 // Replaces the locked `target` with `text`. The new file is complete before
@@ -162,23 +179,19 @@ std::expected<void, int> write_and_rename(const std::filesystem::path& name, con
 // Where the file system has no unnamed files, it is written under that name.
 std::expected<void, int> replace_locked_file(const std::filesystem::path& target, std::string_view text) {
   const std::filesystem::path name = leftover_path(target);
-  if (auto file = unnamed_file(directory_of(target), text); file && link_unnamed(file->get(), name)) {
-    if (::rename(name.c_str(), target.c_str()) == 0) return {};
-    const int error = errno;
-    ::unlink(name.c_str());
-    return std::unexpected(error);
+  auto file = unnamed_file(directory_of(target), text);
+  if (!file || !link_unnamed(file->get(), name)) {
+    if (auto written = named_file(name, text); !written) return written;
   }
-  return write_and_rename(name, target, text);
+  return rename_over(name, target);
 }
 
 // Replaces `target` with `text` without a lock, through a name of this
 // writer's own: of two such writers the last one's text remains.
 std::expected<void, int> replace_unlocked_file(const std::filesystem::path& target, std::string_view text) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    auto written = write_and_rename(unique_temp_path(directory_of(target), attempt), target, text);
-    if (written || written.error() != EEXIST) return written;
-  }
-  return std::unexpected(EEXIST);
+  const auto name = unique_named_file(target, text);
+  if (!name) return std::unexpected(name.error());
+  return rename_over(*name, target);
 }
 
 // Moves the complete file `name` to the free name `target`: false when
@@ -204,20 +217,11 @@ std::expected<bool, int> create_new_file(const std::filesystem::path& target, st
     if (linked.error() == EEXIST) return false;
   }
   // No unnamed files here: a named one of this writer's own, moved in.
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::filesystem::path name = unique_temp_path(directory_of(target), attempt);
-    auto file = create_named_file(name);
-    if (!file && file.error() == EEXIST) continue;
-    if (!file) return std::unexpected(file.error());
-    auto filled = fill_file(file->get(), text);
-    const int closed = file->close();
-    std::expected<bool, int> moved = !filled       ? std::unexpected(filled.error())
-                                     : closed != 0 ? std::unexpected(closed)
-                                                   : move_to_free_name(name, target);
-    ::unlink(name.c_str());  // after a link, the second name; else the whole file
-    return moved;
-  }
-  return std::unexpected(EEXIST);
+  const auto name = unique_named_file(target, text);
+  if (!name) return std::unexpected(name.error());
+  const auto moved = move_to_free_name(*name, target);
+  ::unlink(name->c_str());  // after a link, the second name; else the whole file
+  return moved;
 }
 
 // The most symbolic links followed from the config path to the file itself,
