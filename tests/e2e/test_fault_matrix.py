@@ -19,7 +19,6 @@ write use `torv auth login`.
 import base64
 import json
 import os
-import random
 import re
 import resource
 import shutil
