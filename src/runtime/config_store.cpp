@@ -1,14 +1,11 @@
 #include "runtime/config_store.hpp"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -18,7 +15,6 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
-#include <vector>
 
 #include "runtime/text.hpp"
 #include "runtime/unique_fd.hpp"
@@ -43,32 +39,32 @@ CliError directory_error(const std::string& directory, int error) {
                          os_error_text(error));
 }
 
-// A new named file beside the target, created exclusively with mode 0600.
-std::expected<UniqueFd, int> create_named_file(const std::filesystem::path& name) {
-  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return std::unexpected(errno);
-  return UniqueFd(fd);
-}
-
-// A name of its own for one writer, for the writes that hold no lock.
+// A name of its own for one writer, for when other files hold every copy
+// name of the config (see `copy_name`): no later run looks for it.
 std::filesystem::path unique_temp_path(const std::filesystem::path& directory, int attempt) {
   const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
   return directory / (".torv-config-" + std::to_string(::getpid()) + "-" + std::to_string(stamp) + "-" +
                       std::to_string(attempt) + ".tmp");
 }
 
-// The name under which the holder of a config's lock puts its new text just
-// before renaming it over the config: one fixed name per config file, so that
-// the next holder finds what a writer killed in between left. It is derived
-// from the file's name by a fixed hash (FNV-1a), and so has the same length
-// for every config, however long its name.
-std::filesystem::path leftover_path(const std::filesystem::path& target) {
+// How many copy names a config has (see `copy_name`).
+constexpr int kCopyNames = 16;
+
+// The names under which a writer puts its complete new text just before it
+// moves it over the config, so that the next run finds what a writer killed
+// in between left: a few fixed names per config file, derived from its name
+// by a fixed hash (FNV-1a), and so of one length for every config, however
+// long its name. A writer takes the first that is free; others may hold some
+// of them (in a directory others may write), so a run looks at each, never
+// at the rest of the directory.
+std::filesystem::path copy_name(const std::filesystem::path& target, int slot) {
   const std::string name = target.filename().native();
   std::uint64_t hash = 0xcbf29ce484222325u;
   for (const unsigned char byte : name) hash = (hash ^ byte) * 0x100000001b3u;
   char hex[17];
   std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
-  return target.parent_path() / (std::string(".torv-config-") + hex + ".tmp");
+  const std::string suffix = slot == 0 ? ".tmp" : "-" + std::to_string(slot) + ".tmp";
+  return target.parent_path() / (std::string(".torv-config-") + hex + suffix);
 }
 
 std::filesystem::path directory_of(const std::filesystem::path& target) {
@@ -76,55 +72,60 @@ std::filesystem::path directory_of(const std::filesystem::path& target) {
   return directory.empty() ? std::filesystem::path(".") : directory;
 }
 
-// The process that wrote `name`, when it is a name of a writer's own (see
-// `unique_temp_path`).
-std::optional<pid_t> unique_temp_writer(std::string_view name) {
-  constexpr std::string_view kPrefix = ".torv-config-", kSuffix = ".tmp";
-  if (!name.starts_with(kPrefix) || !name.ends_with(kSuffix)) return std::nullopt;
-  name = name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
-  const std::size_t dashes = static_cast<std::size_t>(std::ranges::count(name, '-'));
-  if (dashes != 2 || !std::ranges::all_of(name, [](char c) { return c == '-' || (c >= '0' && c <= '9'); }))
-    return std::nullopt;
-  pid_t pid = 0;
-  const auto digits = name.substr(0, name.find('-'));
-  if (std::from_chars(digits.data(), digits.data() + digits.size(), pid).ec != std::errc{} || pid <= 0)
-    return std::nullopt;
-  return pid;
-}
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// The copies of the config that writers killed before their rename left
-// beside `target`: the name its lock holders use, and the names of their own
-// that writers use where the file system has no unnamed files, of processes
-// that no longer run. A directory that cannot be listed shows only the first.
-std::vector<std::filesystem::path> leftover_copies(const std::filesystem::path& target) {
-  std::vector<std::filesystem::path> copies;
+// Whether `info` is what this user's writers leave: a regular file of the
+// running user. Anything else under a copy name is another user's, or no
+// copy: it is never opened, followed or removed.
+bool is_own_file(const struct stat& info) { return S_ISREG(info.st_mode) && info.st_uid == ::geteuid(); }
+
+// Whether `name` holds a copy that one of this user's writers left: an own
+// regular file.
+bool has_own_file(const std::filesystem::path& name) {
   struct stat info{};
-  if (std::filesystem::path fixed = leftover_path(target); ::lstat(fixed.c_str(), &info) == 0)
-    copies.push_back(std::move(fixed));
-  std::error_code error;
-  std::filesystem::directory_iterator entry(directory_of(target), error);
-  for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
-    const auto writer = unique_temp_writer(entry->path().filename().native());
-    if (writer && ::kill(*writer, 0) != 0 && errno == ESRCH) copies.push_back(entry->path());
-  }
-  return copies;
+  return ::lstat(name.c_str(), &info) == 0 && is_own_file(info);
 }
 
-// Writes `text` to a new file, flushes it to disk and gives it exactly mode
-// 0600 (its creation mode went through the umask).
-std::expected<void, int> fill_file(int fd, std::string_view text) {
-  if (auto written = write_all(fd, text); !written) return written;
-  if (::fsync(fd) != 0) return std::unexpected(errno);
-  if (::fchmod(fd, 0600) != 0) return std::unexpected(errno);
+// Removes the copy under `name` if a writer of this user's left it there
+// and no longer runs. A writer holds a flock on its new file until it is
+// moved in, so a file that can be locked is a killed writer's; where the
+// file system refuses locks, a copy is left as it is.
+std::expected<void, int> remove_ended_copy(const std::filesystem::path& name) {
+  struct stat seen{};
+  if (::lstat(name.c_str(), &seen) != 0 || !is_own_file(seen)) return {};
+  const int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return {};
+  const UniqueFd file(fd);
+  struct stat opened{};
+  if (::fstat(fd, &opened) != 0 || !same_file(seen, opened) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) return {};
+  if (::unlink(name.c_str()) != 0 && errno != ENOENT) return std::unexpected(errno);
   return {};
 }
 
-// A complete new file with no name in `directory`: a writer killed before it
-// is linked in leaves nothing on disk.
+// Marks the new file `fd` as one a writer still works on (see
+// `remove_ended_copy`). False when someone else holds its lock: a run that
+// found it under its name before this writer locked it, and removes it.
+bool claim_new_file(int fd) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+  return errno != EWOULDBLOCK;  // no locks on this file system: nothing to mark
+}
+
+// Gives exactly mode 0600 to a new file (its creation mode went through the
+// umask), writes `text` to it and flushes it to disk.
+std::expected<void, int> fill_file(int fd, std::string_view text) {
+  if (::fchmod(fd, 0600) != 0) return std::unexpected(errno);
+  if (auto written = write_all(fd, text); !written) return written;
+  if (::fsync(fd) != 0) return std::unexpected(errno);
+  return {};
+}
+
+// A complete new file with no name in `directory`, claimed for this writer:
+// a writer killed before it is linked in leaves nothing on disk.
 std::expected<UniqueFd, int> unnamed_file(const std::filesystem::path& directory, std::string_view text) {
   const int fd = ::open(directory.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0600);
   if (fd < 0) return std::unexpected(errno);
   UniqueFd file(fd);
+  claim_new_file(fd);
   if (auto filled = fill_file(file.get(), text); !filled) return std::unexpected(filled.error());
   return file;
 }
@@ -140,29 +141,52 @@ std::expected<void, int> link_unnamed(int fd, const std::filesystem::path& name)
   return std::unexpected(errno);
 }
 
-// A complete file holding `text` under `name`, a free name; nothing is left
-// under it after a failure.
-std::expected<void, int> named_file(const std::filesystem::path& name, std::string_view text) {
-  auto file = create_named_file(name);
-  if (!file) return std::unexpected(file.error());
-  auto filled = fill_file(file->get(), text);
-  const int closed = file->close();
-  if (filled && closed == 0) return {};
-  ::unlink(name.c_str());
-  return std::unexpected(filled ? closed : filled.error());
+// A complete file holding `text`, claimed for this writer, under `name`,
+// which must be free (EEXIST otherwise, also when another run removed the
+// file before the claim); nothing is left under it after a failure. The
+// descriptor keeps the claim until it is closed.
+std::expected<UniqueFd, int> named_file(const std::filesystem::path& name, std::string_view text) {
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return std::unexpected(errno);
+  UniqueFd file(fd);
+  // A run that locked the new file before this writer did may have removed
+  // it, and another writer may hold the name now.
+  struct stat opened{}, named{};
+  if (!claim_new_file(fd) || ::fstat(fd, &opened) != 0 || ::lstat(name.c_str(), &named) != 0 ||
+      !same_file(opened, named))
+    return std::unexpected(EEXIST);
+  if (auto filled = fill_file(fd, text); !filled) {
+    ::unlink(name.c_str());
+    return std::unexpected(filled.error());
+  }
+  return file;
 }
 
-// A complete file holding `text` under a name of this writer's own beside
-// `target`, another name tried while the one tried is taken.
-std::expected<std::filesystem::path, int> unique_named_file(const std::filesystem::path& target,
-                                                            std::string_view text) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::filesystem::path name = unique_temp_path(directory_of(target), attempt);
-    auto written = named_file(name, text);
-    if (written) return name;
-    if (written.error() != EEXIST) return std::unexpected(written.error());
+// A new file for the config at `target` under the first of its copy names
+// that `give_name` can take, which fails with EEXIST on a name that exists;
+// when other files hold all of them, under a name of this writer's own.
+template <typename GiveName>
+std::expected<std::filesystem::path, int> name_new_file(const std::filesystem::path& target, GiveName give_name) {
+  for (int attempt = 0; attempt < kCopyNames + 100; ++attempt) {
+    std::filesystem::path name =
+        attempt < kCopyNames ? copy_name(target, attempt) : unique_temp_path(directory_of(target), attempt);
+    auto given = give_name(name);
+    if (given) return name;
+    if (given.error() != EEXIST) return std::unexpected(given.error());
   }
   return std::unexpected(EEXIST);
+}
+
+// A complete new file holding `text` under a copy name of `target`; `claim`
+// keeps it claimed for this writer until it is moved in.
+std::expected<std::filesystem::path, int> named_copy(const std::filesystem::path& target, std::string_view text,
+                                                     std::optional<UniqueFd>& claim) {
+  return name_new_file(target, [&](const std::filesystem::path& name) -> std::expected<void, int> {
+    auto file = named_file(name, text);
+    if (!file) return std::unexpected(file.error());
+    claim.emplace(std::move(*file));
+    return {};
+  });
 }
 
 // Renames the complete file `name` over `target`; `name` is gone after a
@@ -174,38 +198,43 @@ std::expected<void, int> rename_over(const std::filesystem::path& name, const st
   return std::unexpected(error);
 }
 
-// Replaces the locked `target` with `text`. The new file is complete before
-// it gets a name, the leftover name, which it keeps only until the rename.
-// Where the file system has no unnamed files, it is written under that name.
-std::expected<void, int> replace_locked_file(const std::filesystem::path& target, std::string_view text) {
-  const std::filesystem::path name = leftover_path(target);
-  auto file = unnamed_file(directory_of(target), text);
-  if (!file || !link_unnamed(file->get(), name)) {
-    if (auto written = named_file(name, text); !written) return written;
+// Replaces `target` with `text`. The new file is complete before it gets a
+// name, a copy name, which it keeps only until the rename. Where the file
+// system has no unnamed files, it is written under that name.
+std::expected<void, int> replace_file(const std::filesystem::path& target, std::string_view text) {
+  std::optional<UniqueFd> claim = std::nullopt;
+  std::expected<std::filesystem::path, int> name = std::unexpected(0);
+  if (auto file = unnamed_file(directory_of(target), text)) {
+    name = name_new_file(target, [&](const std::filesystem::path& free) { return link_unnamed(file->get(), free); });
+    claim.emplace(std::move(*file));
   }
-  return rename_over(name, target);
-}
-
-// Replaces `target` with `text` without a lock, through a name of this
-// writer's own: of two such writers the last one's text remains.
-std::expected<void, int> replace_unlocked_file(const std::filesystem::path& target, std::string_view text) {
-  const auto name = unique_named_file(target, text);
+  if (!name) name = named_copy(target, text, claim);
   if (!name) return std::unexpected(name.error());
   return rename_over(*name, target);
 }
 
-// Moves the complete file `name` to the free name `target`: false when
-// another run took `target` first. A file system that cannot refuse to
-// replace, nor make a second name, renames over it.
+// Moves the complete file `name` to the free name `target`; `name` is gone
+// afterwards. False when another run took `target` first.
 std::expected<bool, int> move_to_free_name(const std::filesystem::path& name, const std::filesystem::path& target) {
   if (::renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno == EEXIST) return false;
-  if (errno != EINVAL && errno != ENOSYS) return std::unexpected(errno);
-  if (::link(name.c_str(), target.c_str()) == 0) return true;
-  if (errno == EEXIST) return false;
-  if (errno != EPERM && errno != EOPNOTSUPP) return std::unexpected(errno);
-  if (::rename(name.c_str(), target.c_str()) == 0) return true;
-  return std::unexpected(errno);
+  int error = errno;
+  if (error == EINVAL || error == ENOSYS) {
+    // No rename that refuses to replace here: a second name, made only where
+    // the name is free.
+    if (::link(name.c_str(), target.c_str()) == 0) {
+      ::unlink(name.c_str());
+      return true;
+    }
+    error = errno;
+    // Nor second names: a rename, over whatever came meanwhile.
+    if (error == EPERM || error == EOPNOTSUPP) {
+      if (::rename(name.c_str(), target.c_str()) == 0) return true;
+      error = errno;
+    }
+  }
+  ::unlink(name.c_str());
+  if (error == EEXIST) return false;
+  return std::unexpected(error);
 }
 
 // Creates `target`, which did not exist, holding `text`: false when another
@@ -216,12 +245,11 @@ std::expected<bool, int> create_new_file(const std::filesystem::path& target, st
     if (linked) return true;
     if (linked.error() == EEXIST) return false;
   }
-  // No unnamed files here: a named one of this writer's own, moved in.
-  const auto name = unique_named_file(target, text);
+  // No unnamed files here: a named one, moved in.
+  std::optional<UniqueFd> claim = std::nullopt;
+  const auto name = named_copy(target, text, claim);
   if (!name) return std::unexpected(name.error());
-  const auto moved = move_to_free_name(*name, target);
-  ::unlink(name->c_str());  // after a link, the second name; else the whole file
-  return moved;
+  return move_to_free_name(*name, target);
 }
 
 // The most symbolic links followed from the config path to the file itself,
@@ -289,8 +317,6 @@ std::expected<bool, int> lock_before(int fd, std::chrono::steady_clock::time_poi
   return true;
 }
 
-bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
 // The claim on the config file that one read-change-write holds.
 class ConfigLock {
  public:
@@ -303,7 +329,8 @@ class ConfigLock {
   // False when another run created the file first.
   Result<bool> store(std::string_view text) const;
 
-  // Removes the copy that a writer killed before its rename left.
+  // Removes the copies that this user's writers killed before their rename
+  // left; what other users keep under those names stays.
   Result<void> remove_leftover() const;
 
  private:
@@ -351,10 +378,9 @@ Result<bool> ConfigLock::store(std::string_view text) const {
     case Found::kNoFile: stored = create_new_file(target_, text); break;
     case Found::kLocked:
       if (auto removed = remove_leftover(); !removed) return std::unexpected(removed.error());
-      if (auto replaced = replace_locked_file(target_, text); !replaced) stored = std::unexpected(replaced.error());
-      break;
+      [[fallthrough]];
     case Found::kUnlocked:
-      if (auto replaced = replace_unlocked_file(target_, text); !replaced) stored = std::unexpected(replaced.error());
+      if (auto replaced = replace_file(target_, text); !replaced) stored = std::unexpected(replaced.error());
       break;
   }
   if (!stored) return std::unexpected(write_error(path_, os_error_text(stored.error())));
@@ -362,9 +388,9 @@ Result<bool> ConfigLock::store(std::string_view text) const {
 }
 
 Result<void> ConfigLock::remove_leftover() const {
-  for (const auto& copy : leftover_copies(target_)) {
-    if (::unlink(copy.c_str()) != 0 && errno != ENOENT)
-      return std::unexpected(write_error(path_, os_error_text(errno)));
+  for (int slot = 0; slot < kCopyNames; ++slot) {
+    if (auto removed = remove_ended_copy(copy_name(target_, slot)); !removed)
+      return std::unexpected(write_error(path_, os_error_text(removed.error())));
   }
   return {};
 }
@@ -392,7 +418,11 @@ Result<void> change_config_file(const std::string& path, const ConfigChange& cha
 
 bool has_leftover_copy(const std::string& path) {
   const auto target = final_link_target(path);
-  return target && !leftover_copies(*target).empty();
+  if (!target) return false;
+  for (int slot = 0; slot < kCopyNames; ++slot) {
+    if (has_own_file(copy_name(*target, slot))) return true;
+  }
+  return false;
 }
 
 }  // namespace torv

@@ -27,9 +27,11 @@ using ConfigChange = std::function<Result<std::optional<std::string>>()>;
 // refuses locks goes on without one, and the last writer's text remains.
 Result<void> change_config_file(const std::string& path, const ConfigChange& change);
 
-// Whether a writer of the config at `path` was killed between naming its new
-// file and renaming it over the config, and so left a copy of the config,
-// tokens included, beside it. `change_config_file` removes it, written or not.
+// Whether a writer of the config at `path` may have been killed between
+// naming its new file and renaming it over the config, and so left a copy of
+// the config, tokens included, beside it: a file of the running user's under
+// one of the few names writers use. `change_config_file` removes such a copy
+// once its writer is gone, written or not; other users' files stay.
 bool has_leftover_copy(const std::string& path);
 
 }  // namespace torv

@@ -2,6 +2,7 @@
 three output modes, and the guarantees that nothing is sent and no token is
 ever printed."""
 
+import itertools
 import json
 import os
 import re
@@ -84,10 +85,55 @@ def release(holder):
     holder.stdout.close()
 
 
-def run_unprivileged(args, home, read_only=(), umask=None):
+STRACE = shutil.which("strace")
+
+
+def fnv1a_hex(name):
+    """The 64-bit FNV-1a hash of `name`, as 16 hex digits."""
+    value = 0xcbf29ce484222325
+    for byte in name.encode():
+        value = ((value ^ byte) * 0x100000001b3) % (1 << 64)
+    return f"{value:016x}"
+
+
+def wait_for_text(path, text):
+    """Waits until the file at `path` holds `text`."""
+    deadline = time.monotonic() + HANG_GUARD
+    while time.monotonic() < deadline:
+        if os.path.exists(path):
+            with open(path, encoding="utf-8", errors="replace") as f:
+                if text in f.read():
+                    return
+        time.sleep(0.01)
+    raise AssertionError(f"no {text!r} in {path}")
+
+
+def stopped_login(home, profile, token, trace, config=None):
+    """A login that strace stops (SIGSTOP) at its first fsync, once its new
+    file is complete: while the config exists, it holds the config's lock."""
+    command = [TORV_BIN, "--output", "human", *(["--config", config] if config else []), "--profile", profile,
+               "auth", "login", "--access-token", token]
+    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home, "LANG": "C.UTF-8"}
+    env.update({k: os.environ[k] for k in SANITIZER_VARIABLES if k in os.environ})
+    run = subprocess.Popen([STRACE, "-o", trace, "-e", "trace=fsync", "-e", "inject=fsync:signal=SIGSTOP:when=1",
+                            *command], env=traced_env(env), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                           stderr=subprocess.PIPE)
+    wait_for_text(trace, "--- stopped by SIGSTOP ---\n")
+    return run
+
+
+def resume_traced(tracer):
+    """Sends SIGCONT to the run that the strace process `tracer` stopped."""
+    with open(f"/proc/{tracer.pid}/task/{tracer.pid}/children", encoding="ascii") as f:
+        for child in f.read().split():
+            os.kill(int(child), signal.SIGCONT)
+
+
+def run_unprivileged(args, home, read_only=(), umask=None, prefix=()):
     """Runs torv with HOME at `home`: as an ordinary user that owns `home`
     when the tests run as root, for whom no directory is read-only; the
-    `read_only` directories are read-only during the run."""
+    `read_only` directories are read-only during the run. `prefix` is a
+    tracer's command line to run it under."""
     as_root = os.geteuid() == 0
     if as_root:
         for root, directories, files in os.walk(home):
@@ -104,10 +150,12 @@ def run_unprivileged(args, home, read_only=(), umask=None):
 
     env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home, "LANG": "C.UTF-8"}
     env.update({k: os.environ[k] for k in SANITIZER_VARIABLES if k in os.environ})
+    if prefix:
+        env = traced_env(env)
     for directory in read_only:
         os.chmod(directory, 0o555)
     try:
-        return subprocess.run([TORV_BIN, "--output", "human", *args], env=env, capture_output=True,
+        return subprocess.run([*prefix, TORV_BIN, "--output", "human", *args], env=env, capture_output=True,
                               stdin=subprocess.DEVNULL, timeout=300, preexec_fn=become_user)
     finally:
         for directory in read_only:
@@ -468,42 +516,57 @@ class ConfigWriteSafetyTest(unittest.TestCase):
     def test_a_first_login_that_loses_the_race_keeps_the_winners_profile(self):
         # The first login is stopped (strace sends it SIGSTOP) once its new
         # file is on disk, before it puts it in place; a second one creates the
-        # file meanwhile.
-        strace = shutil.which("strace")
-        self.assertIsNotNone(strace, "strace is needed (scripts/setup installs it)")
-        home = tempfile.mkdtemp(prefix="torv-auth-home-")
+        # file meanwhile. Without unnamed files the first one's file has a name
+        # from the start, and it must not be renamed over the second one's.
+        self.assertIsNotNone(STRACE, "strace is needed (scripts/setup installs it)")
+        for name, refuse_unnamed in (("unnamed files", False), ("no unnamed files", True)):
+            with self.subTest(name):
+                home = tempfile.mkdtemp(prefix="torv-auth-home-")
+                env = self.plain_env(home)
+                login = [TORV_BIN, "--output", "human", "auth", "login", "--access-token"]
+                inject = []
+                if refuse_unnamed:
+                    n = self.unnamed_open([*login, "PROBE"], tempfile.mkdtemp(prefix="torv-auth-home-"))
+                    inject = ["-e", f"inject=openat:error=EOPNOTSUPP:when={n}"]
+                trace = os.path.join(home, "trace")
+                first = subprocess.Popen([STRACE, "-o", trace, "-e", "trace=fsync,openat", *inject,
+                                          "-e", "inject=fsync:signal=SIGSTOP:when=1", *login, "FIRST",
+                                          "--profile", "first"], env=traced_env(env), stdin=subprocess.DEVNULL,
+                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                try:
+                    wait_for_text(trace, "--- stopped by SIGSTOP ---\n")
+                    second = subprocess.run([*login, "SECOND", "--profile", "second"], env=env, capture_output=True,
+                                            stdin=subprocess.DEVNULL, timeout=HANG_GUARD)
+                    self.assertEqual(second.returncode, 0, second)
+                finally:
+                    resume_traced(first)
+                    _, err = first.communicate(timeout=HANG_GUARD)
+                self.assertEqual(first.returncode, 0, err)
+                if refuse_unnamed:
+                    with open(trace, encoding="utf-8") as f:
+                        self.assertIn("O_TMPFILE, 0600) = -1 EOPNOTSUPP (Operation not supported) (INJECTED)",
+                                      f.read())
+                profiles = json.loads(read_config(home))["profiles"]
+                self.assertEqual({name: p["auth"]["access_token"] for name, p in profiles.items()},
+                                 {"first": "FIRST", "second": "SECOND"})
+                self.assertEqual(os.listdir(os.path.dirname(config_path(home))), ["config.json"])
+
+    @staticmethod
+    def plain_env(home):
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home, "LANG": "C.UTF-8"}
         env.update({k: os.environ[k] for k in SANITIZER_VARIABLES if k in os.environ})
-        login = [TORV_BIN, "--output", "human", "auth", "login", "--access-token"]
-        trace = os.path.join(home, "trace")
-        first = subprocess.Popen([strace, "-o", trace, "-e", "trace=fsync", "-e", "inject=fsync:signal=SIGSTOP:when=1",
-                                  *login, "FIRST", "--profile", "first"], env=traced_env(env), stdin=subprocess.DEVNULL,
-                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        try:
-            self.wait_for_line(trace, "--- stopped by SIGSTOP ---")
-            second = subprocess.run([*login, "SECOND", "--profile", "second"], env=env, capture_output=True,
-                                    stdin=subprocess.DEVNULL, timeout=HANG_GUARD)
-            self.assertEqual(second.returncode, 0, second)
-        finally:
-            with open(f"/proc/{first.pid}/task/{first.pid}/children", encoding="ascii") as f:
-                for child in f.read().split():
-                    os.kill(int(child), signal.SIGCONT)
-            _, err = first.communicate(timeout=HANG_GUARD)
-        self.assertEqual(first.returncode, 0, err)
-        profiles = json.loads(read_config(home))["profiles"]
-        self.assertEqual({name: p["auth"]["access_token"] for name, p in profiles.items()},
-                         {"first": "FIRST", "second": "SECOND"})
-        self.assertEqual(os.listdir(os.path.dirname(config_path(home))), ["config.json"])
+        return env
 
-    def wait_for_line(self, path, line):
-        deadline = time.monotonic() + HANG_GUARD
-        while time.monotonic() < deadline:
-            if os.path.exists(path):
-                with open(path, encoding="utf-8", errors="replace") as f:
-                    if line + "\n" in f.read():
-                        return
-            time.sleep(0.01)
-        self.fail(f"no line {line!r} in {path}")
+    def unnamed_open(self, command, home):
+        """n for the n-th openat of `command` run with HOME at `home`, the
+        one that opens an unnamed file."""
+        trace = os.path.join(home, "probe-trace")
+        probe = subprocess.run([STRACE, "-o", trace, "-e", "trace=openat", *command], env=traced_env(self.plain_env(home)),
+                               stdin=subprocess.DEVNULL, capture_output=True, timeout=HANG_GUARD)
+        self.assertEqual(probe.returncode, 0, probe)
+        with open(trace, encoding="utf-8") as f:
+            openats = [line for line in f if line.startswith("openat(")]
+        return next(n for n, line in enumerate(openats, 1) if "O_TMPFILE" in line)
 
     def run_in_parallel(self, commands, home, uid=None):
         """Runs the commands all at once, in human mode so that an error, the
@@ -528,30 +591,6 @@ class ConfigWriteSafetyTest(unittest.TestCase):
             if not commands:
                 break
         self.assertEqual((failures, commands), ([], []), f"{retried} runs retried")
-
-    def test_a_killed_holder_releases_the_lock(self):
-        home = tempfile.mkdtemp(prefix="torv-auth-home-")
-        os.makedirs(os.path.dirname(config_path(home)))
-        with open(config_path(home), "w", encoding="utf-8") as f:
-            f.write("{}")
-        holder = hold_lock(config_path(home))
-        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home, "LANG": "C.UTF-8"}
-        try:
-            login = subprocess.Popen([TORV_BIN, "--output", "human", "auth", "login", "--access-token", SECRET],
-                                     env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.PIPE)
-        finally:
-            release(holder)
-        # A machine stalled for longer than the client's wait makes it give up
-        # on the lock; once the holder is gone, a login must go through.
-        status, err = login.wait(timeout=HANG_GUARD), login.stderr.read()
-        login.stderr.close()
-        if status == 2 and LOCK_BUSY.encode() in err:
-            status = subprocess.run([TORV_BIN, "--output", "human", "auth", "login", "--access-token", SECRET],
-                                    env=env, stdin=subprocess.DEVNULL, capture_output=True,
-                                    timeout=HANG_GUARD).returncode
-        self.assertEqual(status, 0, err)
-        self.assertIn(SECRET, read_config(home))
 
 
 class ConfigLockTest(unittest.TestCase):
@@ -610,6 +649,53 @@ class ConfigLockTest(unittest.TestCase):
                     process.kill()
                     process.communicate()
 
+    def test_a_waiting_run_goes_through_once_the_holder_ends(self):
+        # A login waits for the lock (strace shows its first refused try),
+        # and the holder ends a second later, well inside the wait.
+        self.assertIsNotNone(STRACE, "strace is needed (scripts/setup installs it)")
+
+        def killed_holder(home):
+            holder = hold_lock(config_path(home))
+            return lambda: release(holder)
+
+        def stopped_holder(home):
+            login = stopped_login(home, "holder", "HOLDER", os.path.join(home, "holder-trace"))
+
+            def finish():
+                resume_traced(login)
+                _, err = login.communicate(timeout=HANG_GUARD)
+                self.assertEqual(login.returncode, 0, err)
+            return finish
+        # (the holder: started on a home, it gives what ends it; the profiles then stored)
+        holders = {
+            "a holder that is killed": (killed_holder, {"old": "OLD", "waiter": "WAITER"}),
+            "a login stopped by a tracer at a file call": (stopped_holder,
+                                                          {"old": "OLD", "holder": "HOLDER", "waiter": "WAITER"}),
+        }
+        for name, (start, stored) in holders.items():
+            with self.subTest(name):
+                home = tempfile.mkdtemp(prefix="torv-auth-home-")
+                os.makedirs(os.path.dirname(config_path(home)))
+                with open(config_path(home), "w", encoding="utf-8") as f:
+                    json.dump({"profiles": {"old": {"auth": {"access_token": "OLD"}}}}, f)
+                end = start(home)
+                trace = os.path.join(home, "waiter-trace")
+                env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home, "LANG": "C.UTF-8"}
+                env.update({k: os.environ[k] for k in SANITIZER_VARIABLES if k in os.environ})
+                waiter = subprocess.Popen([STRACE, "-o", trace, "-e", "trace=flock", TORV_BIN, "--output", "human",
+                                           "--profile", "waiter", "auth", "login", "--access-token", "WAITER"],
+                                          env=traced_env(env), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                          stderr=subprocess.PIPE)
+                try:
+                    wait_for_text(trace, "= -1 EAGAIN")
+                    time.sleep(1)
+                finally:
+                    end()
+                _, err = waiter.communicate(timeout=HANG_GUARD)
+                self.assertEqual((waiter.returncode, err), (0, b""))
+                profiles = json.loads(read_config(home))["profiles"]
+                self.assertEqual({name: p["auth"]["access_token"] for name, p in profiles.items()}, stored)
+
     @unittest.skipUnless(os.geteuid() == 0, "needs two users")
     def test_another_user_cannot_block_the_owner(self):
         # The owner's config in an open home: another user may lock the home,
@@ -633,6 +719,57 @@ class ConfigLockTest(unittest.TestCase):
         finally:
             for holder in holders:
                 release(holder)
+
+    @unittest.skipUnless(os.geteuid() == 0, "needs two users")
+    def test_other_users_files_beside_the_config_are_left_alone(self):
+        # Another user's files under the names the owner's writers use, in
+        # directories others may write: the owner's logout and login go
+        # through at once, the files stay as they are, and no run lists the
+        # directory.
+        other = NOBODY - 1
+        copy = ".torv-config-" + fnv1a_hex("a.json") + ".tmp"
+        # (the directory's mode and group)
+        directories = {
+            "a sticky directory open to all": (0o1777, 0),
+            "a group project directory": (0o3770, NOBODY),
+            "a directory open to all without the sticky bit": (0o777, 0),
+        }
+        # (the name another user holds, how it is made there)
+        planted = {
+            "a writer's own name of an ended process": (".torv-config-4000000-1-1.tmp", lambda p: open(p, "w").close()),
+            "the copy name as a file": (copy, lambda p: open(p, "w").close()),
+            "the copy name as a link to the config": (copy, lambda p: os.symlink("a.json", p)),
+            "the copy name as a FIFO": (copy, os.mkfifo),
+            "the copy name as a directory": (copy, os.mkdir),
+        }
+        login = ["--config", None, "auth", "login", "--access-token", SECRET]
+        for (where, (mode, group)), (what, (name, make)) in itertools.product(directories.items(), planted.items()):
+            with self.subTest(directory=where, file=what):
+                home = tempfile.mkdtemp(prefix="torv-auth-home-")
+                shared = tempfile.mkdtemp(prefix="torv-auth-shared-")
+                os.chown(shared, 0, group)
+                os.chmod(shared, mode)
+                config = os.path.join(shared, "a.json")
+                login[1] = config
+                self.assertEqual(run_unprivileged(login, home).returncode, 0)
+                held = os.path.join(shared, name)
+                make(held)
+                os.lchown(held, other, other)
+                before = os.lstat(held)
+                trace = os.path.join(home, "trace")
+                logout = run_unprivileged(["--config", config, "auth", "logout"], home,
+                                          prefix=[STRACE, "-f", "-o", trace, "-e", "trace=getdents64,getdents"])
+                self.assertEqual((logout.returncode, logout.stderr), (0, b""), logout)
+                self.assertNotIn(SECRET, read_file(config))
+                again = run_unprivileged(login, home)
+                self.assertEqual((again.returncode, again.stderr), (0, b""), again)
+                self.assertIn(SECRET, read_file(config))
+                after = os.lstat(held)
+                self.assertEqual((after.st_ino, after.st_uid, after.st_mode, after.st_size),
+                                 (before.st_ino, before.st_uid, before.st_mode, before.st_size))
+                self.assertEqual(sorted(os.listdir(shared)), sorted(["a.json", name]))
+                with open(trace, encoding="utf-8") as f:
+                    self.assertNotIn("getdents", f.read())
 
     def test_logout_with_nothing_to_remove_needs_no_write_access(self):
         no_auth = json.dumps({"profiles": {"default": {"velt_id": "v"}}})

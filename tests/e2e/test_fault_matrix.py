@@ -475,11 +475,14 @@ STRACE = shutil.which("strace")
 FILE_CALLS = "%file,%desc"
 
 
-def traced(command, env, kill_at=None):
+def traced(command, env, kill_at=None, refuse_unnamed_at=None):
     """`command` run under strace, and the names of the file and descriptor
     calls it made, in order. With `kill_at` = (name, n), strace kills it with
-    SIGKILL just before its n-th call of that name."""
+    SIGKILL just before its n-th call of that name; with `refuse_unnamed_at`
+    = n, its n-th openat fails as on a file system without unnamed files."""
     inject = [] if kill_at is None else ["-e", f"inject={kill_at[0]}:signal=SIGKILL:when={kill_at[1]}"]
+    if refuse_unnamed_at is not None:
+        inject += ["-e", f"inject=openat:error=EOPNOTSUPP:when={refuse_unnamed_at}"]
     trace = tempfile.NamedTemporaryFile(prefix="torv-trace-", delete=False)
     trace.close()
     try:
@@ -492,16 +495,33 @@ def traced(command, env, kill_at=None):
         os.unlink(trace.name)
 
 
+def unnamed_open(calls):
+    """n for the n-th openat of `calls`, the one that opens an unnamed file."""
+    openats = [call for call in calls if call.startswith("openat(")]
+    return next(n for n, call in enumerate(openats, 1) if "O_TMPFILE" in call)
+
+
+def copy_window(calls, named_from_start):
+    """The indices of the calls before which a killed run may leave a copy of
+    the config beside it: from the call after the one that names a writer's
+    complete copy (or, when it is `named_from_start`, creates it) up to the
+    one that moves it over the config."""
+    naming = ("linkat(", "rename(", "renameat2(", "link(") + (("openat(",) if named_from_start else ())
+    names = [i for i, call in enumerate(calls) if call.startswith(naming) and ".torv-config-" in call
+             and (not call.startswith("openat(") or "O_CREAT" in call)]
+    return range(names[0] + 1, names[-1] + 1) if names else range(0)
+
+
 def kill_points(calls, first):
-    """Each call from index `first` on as (name, n): the n-th call of its name.
-    strace counts the calls of each name apart."""
+    """Each call from index `first` on as (index, (name, n)): the n-th call
+    of its name. strace counts the calls of each name apart."""
     seen = {}
     points = []
     for index, call in enumerate(calls):
         name = call[:call.index("(")]
         seen[name] = seen.get(name, 0) + 1
         if index >= first:
-            points.append((name, seen[name]))
+            points.append((index, (name, seen[name])))
     return points
 
 
@@ -509,42 +529,57 @@ class KilledAtEveryStepTest(unittest.TestCase):
     """A login or a logout killed with SIGKILL just before each of its file
     calls in turn, from its first look at the config's directory on: the file
     is the old text or the new one, never anything else; nothing beside it is
-    readable by others; and once a logout has reported success, no file in the
-    directory holds a token. No step depends on timing: strace stops the run
-    at the call itself."""
+    readable by others; a copy of a token beside it is left only by a kill
+    between naming a writer's copy and moving it in; and once a logout has
+    reported success, no file in the directory holds a token. No step depends
+    on timing: strace stops the run at the call itself."""
 
-    # (the config before the run, the command)
+    # (the config before the run, the command, whether the file system refuses unnamed files)
     CASES = {
-        "a login over a stored config": (OLD_CONFIG, LOGIN),
-        "a login that creates the config": (None, LOGIN),
-        "a logout": (OLD_CONFIG, ["auth", "logout"]),
+        "a login over a stored config": (OLD_CONFIG, LOGIN, False),
+        "a login that creates the config": (None, LOGIN, False),
+        "a logout": (OLD_CONFIG, ["auth", "logout"], False),
         # The logout after it finds no credentials in the old text, only in
         # what the killed login left.
-        "a login over a config without credentials": (json.dumps({"profiles": {"default": {}}}).encode(), LOGIN),
+        "a login over a config without credentials": (json.dumps({"profiles": {"default": {}}}).encode(), LOGIN, False),
+        # Its new file is named from the start; the run that comes next
+        # removes what a killed writer left.
+        "a login that creates the config without unnamed files": (None, LOGIN, True),
     }
 
     def test_killed_at_every_step(self):
         self.assertIsNotNone(STRACE, "strace is needed (scripts/setup installs it)")
-        for name, (old, command) in self.CASES.items():
+        for name, (old, command, refuse_unnamed) in self.CASES.items():
             with self.subTest(name):
                 home = tempfile.mkdtemp(prefix="torv-fault-home-")
                 directory = os.path.join(home, "cfg")
                 path = os.path.join(directory, "config.json")
                 env = clean_env(home, {"TORV_CONFIG": path})
                 self.reset(directory, old)
-                finished, calls = traced(command, env)
+                refused = unnamed_open(traced(command, env)[1]) if refuse_unnamed else None
+                self.reset(directory, old)
+                finished, calls = traced(command, env, refuse_unnamed_at=refused)
                 self.assertEqual(finished.returncode, 0, finished)
                 new = read_bytes(path)
                 first = next(i for i, call in enumerate(calls) if directory in call)
-                points = kill_points(calls, first)
-                for point in points:
+                window = copy_window(calls, named_from_start=refuse_unnamed)
+                # strace injects one fault per call name: with the unnamed
+                # file refused, a later openat cannot be a kill point too (an
+                # earlier one needs no refusal, as the run ends before it).
+                points = [(index, point) for index, point in kill_points(calls, first)
+                          if not (refused and point[0] == "openat" and point[1] >= refused)]
+                for index, point in points:
                     self.reset(directory, old)
-                    run, _ = traced(command, env, kill_at=point)
+                    refuse = None if point[0] == "openat" else refused
+                    run, _ = traced(command, env, kill_at=point, refuse_unnamed_at=refuse)
                     self.assertEqual(run.returncode, -signal.SIGKILL, (point, run))
                     self.assertIn(read_bytes(path), (old, new), point)
                     for entry in self.entries(directory):
                         mode = os.stat(os.path.join(directory, entry)).st_mode
                         self.assertEqual(mode & (stat.S_IRWXG | stat.S_IRWXO), 0, (point, entry))
+                        if entry != "config.json" and index not in window:
+                            held = read_bytes(os.path.join(directory, entry))
+                            self.assertFalse([s for s in SECRETS if s in held], (point, entry, held))
                     logout = subprocess.run([TORV_BIN, "--json", "auth", "logout"], env=env, capture_output=True,
                                             stdin=subprocess.DEVNULL, timeout=HANG_GUARD)
                     self.assertEqual(logout.returncode, 0, (point, logout))
