@@ -150,19 +150,25 @@ class PasswordSpellingTest(unittest.TestCase):
                         assert_no_piece(self, run.stdout + run.stderr, secret)
 
     def test_auth_shows_no_password_of_the_api_url(self):
-        url = "http://user:pa/S3cr3t@host.example/"
-        shown = "http://user:***@host.example/"
-        home = tempfile.mkdtemp(prefix="torv-auth-")
-        env = {"TORV_API_URL": url}
-        login = run_torv(["--output", "json", "auth", "login", "--access-token", "tok"], env=env, home=home)
-        self.assertEqual(login.status, 0, login)
-        self.assertEqual(json.loads(login.stdout)["api_url"], shown)
-        status = run_torv(["--output", "json", "auth", "status"], env=env, home=home)
-        self.assertEqual(json.loads(status.stdout)["api_url"], shown)
-        human = run_torv(["--output", "human", "auth", "status"], env=env, home=home)
-        self.assertEqual(human.stdout, f"Authenticated for {shown}\n".encode())
-        for run in (login, status, human):
-            assert_no_piece(self, run.stdout + run.stderr, "pa/S3cr3t")
+        # (api URL, what auth shows for it, a secret no three bytes of which are shown, or None).
+        # 65536 is no port, so "65536/pw" is a password; its digits may turn up in the operation id.
+        cases = [("http://user:pa/S3cr3t@host.example/", "http://user:***@host.example/", "pa/S3cr3t"),
+                 ("http://u:65536/pw@h.example", "http://u:***@h.example", "6/pw"),
+                 ("http://u:65535/pw@h.example", "http://u:65535/pw@h.example", None)]  # host u, the largest port
+        for url, shown, secret in cases:
+            with self.subTest(url=url):
+                home = tempfile.mkdtemp(prefix="torv-auth-")
+                env = {"TORV_API_URL": url}
+                login = run_torv(["--output", "json", "auth", "login", "--access-token", "tok"], env=env, home=home)
+                self.assertEqual(login.status, 0, login)
+                self.assertEqual(json.loads(login.stdout)["api_url"], shown)
+                status = run_torv(["--output", "json", "auth", "status"], env=env, home=home)
+                self.assertEqual(json.loads(status.stdout)["api_url"], shown)
+                human = run_torv(["--output", "human", "auth", "status"], env=env, home=home)
+                self.assertEqual(human.stdout, f"Authenticated for {shown}\n".encode())
+                for run in (login, status, human):
+                    if secret:
+                        assert_no_piece(self, run.stdout + run.stderr, secret)
 
 
 def mapped_library(name):

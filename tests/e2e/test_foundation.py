@@ -124,6 +124,8 @@ class HelpAndVersionFlagsTest(Case):
         # (TORV_API_URL, what help shows for it)
         urls = [("http://u:s3cr3tPW@h.example", "http://u:***@h.example"),
                 ("http://user:pa/S3cr3t@host.example/", "http://user:***@host.example/"),
+                ("http://u:65536/pw@h.example", "http://u:***@h.example"),  # no port: a password
+                ("http://u:65535/pw@h.example", "http://u:65535/pw@h.example"),  # host u, the largest port
                 ("http://h.example:8080/api", "http://h.example:8080/api")]
         for url, shown in urls:
             for args in (["--help"], ["-h"], ["tasks", "list", "--help"], ["help", "tasks", "list"]):
@@ -131,7 +133,7 @@ class HelpAndVersionFlagsTest(Case):
                     run = run_torv(args, env={"TORV_API_URL": url}, tty=True)
                     self.assertEqual((run.status, run.stderr), (0, b""), run)
                     self.assertIn(f"[env: TORV_API_URL={shown}]", " ".join(words(run.out)))
-                    for secret in ("s3cr3tPW", "pa/S3cr3t"):
+                    for secret in ("s3cr3tPW", "pa/S3cr3t", "65536/pw"):
                         self.assertNotIn(secret.encode(), run.stdout)
 
     def test_version_flag(self):

@@ -1,6 +1,6 @@
 #pragma once
 // A service reply of about 5 MB (a task list whose titles are not ASCII), for
-// the renderer's unit test and for bench/render.sh.
+// the renderer's unit test.
 #include <string>
 
 namespace torv::test_data {

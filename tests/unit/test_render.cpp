@@ -162,7 +162,7 @@ TEST(GenericRenderer, DeepNestingRenders) {
 }
 
 // A reply of about 5 MB renders whole in every mode. How fast, and with how
-// much memory, is measured by bench/render.sh on a plain build.
+// much memory, is measured by bench/large_reply.sh on a plain build.
 TEST(GenericRenderer, LargeReplyRendersWhole) {
   const std::string big = test_data::large_reply_text();
   const std::string sorted = *write_compact(*parse_json_limited(big));

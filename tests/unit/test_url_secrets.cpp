@@ -26,13 +26,17 @@ TEST(UrlSecrets, ShownUrlHidesOnlyThePassword) {
       {"http://user:pa?S3#cr@host.example/x", "http://user:***@host.example/x"},
       {"http://user:pa#S3@host.example", "http://user:***@host.example"},
       {"user:pa/S3@h:1", "user:***@h:1"},
-      {"http://user:99999/x@h", "http://user:***@h"},  // no port can be that large
-      {"http://:80/x@h", "http://:***@h"},             // nor can a host be empty
+      {"http://user:99999/x@h", "http://user:***@h"},             // no port can be that large
+      {"http://:80/x@h", "http://:***@h"},                        // nor can a host be empty
+      {"http://u:65536/pw@h.example", "http://u:***@h.example"},  // one past the largest port
+      {"http://u:065536/pw@h.example", "http://u:***@h.example"},
       // A host and port come first: the "@" lies in the path or query.
       {"https://h/a@b?c=@d", "https://h/a@b?c=@d"},
       {"http://[::1]:8080/a@b", "http://[::1]:8080/a@b"},
-      {"http://user:1234/x@host/", "http://user:1234/x@host/"},  // sent to host "user", port 1234
-      {"http://h:000080/x@y", "http://h:000080/x@y"},            // port 80, as libcurl reads it
+      {"http://user:1234/x@host/", "http://user:1234/x@host/"},          // sent to host "user", port 1234
+      {"http://h:000080/x@y", "http://h:000080/x@y"},                    // port 80, as libcurl reads it
+      {"http://u:65535/pw@h.example", "http://u:65535/pw@h.example"},    // the largest port
+      {"http://u:065535/pw@h.example", "http://u:065535/pw@h.example"},  // the same, with a leading zero
       // After the scheme, one slash or three start the authority as well.
       {"http:/u:PW@h", "http:/u:***@h"},
       {"http:///u:PW@h/", "http:///u:***@h/"},
