@@ -56,7 +56,11 @@ MEMORY_LEFT = 400 << 20  # address space: enough to start and send, too little f
 
 # A plain GET command without a fallback path.
 GET_COMMAND = ["tasks", "list"]
-# A sanitizer build reserves terabytes of address space: no RLIMIT_AS row for it.
+# A sanitizer build reserves terabytes of address space: no RLIMIT_AS row for
+# it, nor the 256 MiB replies: on a busy machine its client can take most of
+# the 30 s time-out to read one, so that the refusal comes before the time-out
+# would rest on its speed. There the read bound is reached by the local read
+# (--config /dev/zero), the growth to the bound by the unit tests.
 with open(TORV_BIN, "rb") as binary:
     IS_SANITIZED = b"__asan_init" in binary.read()
 
@@ -347,11 +351,12 @@ def stall_script(fault):
 ROWS = [
     # Rows that move 256 MiB run one after the other, beside the rest; those
     # whose path does not depend on the mode run in one mode.
-    Row("an endless reply", 1, TOO_LARGE, extra_checks=[bounded_read_check], heavy=True,
+    Row("an endless reply", 1, TOO_LARGE, extra_checks=[bounded_read_check], heavy=True, plain_build_only=True,
         run=run_with_service(GET_COMMAND, measure=True, service_kwargs={
             "script": [{"fault": "endless", "body_repeat": "x" * 1024}]})),
     Row("a gzip transfer-encoded bomb (400 KB on the wire, 300 MiB decoded)", 1, TOO_LARGE, modes=("json",), heavy=True,
-        extra_checks=[bounded_read_check], run=run_with_service(GET_COMMAND, measure=True, service_kwargs={
+        plain_build_only=True, extra_checks=[bounded_read_check],
+        run=run_with_service(GET_COMMAND, measure=True, service_kwargs={
             "script": [{"transfer_encoding": "gzip", "size": 300 << 20, "body_repeat": " "}]})),
     Row("a reply within the bound but past the memory left (RLIMIT_AS)", 1,
         r"(Failed to read HTTP response: not enough memory for the reply|Out of memory\.)", plain_build_only=True,

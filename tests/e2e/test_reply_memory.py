@@ -5,8 +5,9 @@ resident size (wait4) must stay within 4 x (reply + output) + 32 MiB, and the
 exit status must be the one the shape calls for. An endless body must stop at
 the 256 MiB bound, within 320 MiB. Sanitizer builds keep freed memory and
 shadow pages of their own, so there the rows check only the outcome, on
-smaller replies. Beside the table, the huge-page advice a reply's writing
-gives is counted under strace.
+smaller replies and without the endless body, which their client can take
+most of the 30 s request time-out to read on a busy machine. Beside the
+table, the huge-page advice a reply's writing gives is counted under strace.
 """
 
 import json
@@ -128,6 +129,8 @@ class ReplyMemoryTest(unittest.TestCase):
     def test_rows(self):
         with FakeService() as service:
             for row in rows():
+                if IS_SANITIZED and row.body is None:
+                    continue
                 if row.body is None:
                     rule = {"fault": "endless", "body_repeat": "[1," * 256}
                 else:
