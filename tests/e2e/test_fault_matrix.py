@@ -59,8 +59,9 @@ GET_COMMAND = ["tasks", "list"]
 # A sanitizer build reserves terabytes of address space: no RLIMIT_AS row for
 # it, nor the 256 MiB replies: on a busy machine its client can take most of
 # the 30 s time-out to read one, so that the refusal comes before the time-out
-# would rest on its speed. There the read bound is reached by the local read
-# (--config /dev/zero), the growth to the bound by the unit tests.
+# would rest on its speed. There the reply bound is reached by a unit test
+# whose client waits far longer, the read bound by the local read
+# (--config /dev/zero), and the growth to the bound by the unit tests.
 with open(TORV_BIN, "rb") as binary:
     IS_SANITIZED = b"__asan_init" in binary.read()
 

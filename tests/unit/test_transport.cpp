@@ -389,6 +389,26 @@ TEST_F(Transport, TimeOutsAndBrokenConnectionsAreToldApart) {
   }
 }
 
+TEST_F(Transport, RepliesPastTheBoundFailAsTheyArrive) {
+  // The 256 MiB bound, counted after decoding, reached in every build: the
+  // client's time-out is far longer than any machine takes to move that much,
+  // so the refusal never races it.
+  constexpr int kNeverReached = 600;
+  const Json cases[] = {
+      {{"fault", "endless"}, {"body_repeat", std::string(1024, 'x')}},
+      {{"transfer_encoding", "gzip"}, {"size", 300 << 20}, {"body_repeat", " "}},
+  };
+  const auto ctx = make_context(plain().url, "velt-1", kNeverReached);
+  for (const Json& rule : cases) {
+    SCOPED_TRACE(rule.dump());
+    plain().set_script(Json::array({rule}));
+    const auto reply = get_reply(ctx, "/api/cli/tasks");
+    ASSERT_FALSE(reply);
+    EXPECT_EQ(reply.error().message(), "Failed to read HTTP response: the reply is larger than 256 MiB");
+    EXPECT_EQ(reply.error().exit_code(), 1);
+  }
+}
+
 TEST_F(Transport, ControlCharactersInTokenOrVeltIdFailBeforeAnyConnection) {
   using namespace std::string_literals;
   const Listener listener;
