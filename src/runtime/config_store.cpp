@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -40,14 +42,14 @@ CliError directory_error(const std::string& directory, int error) {
 }
 
 // A name of its own for one writer, for when other files hold every copy
-// name of the config (see `copy_name`): no later run looks for it.
+// name of the config (see `copy_names`): no later run looks for it.
 std::filesystem::path unique_temp_path(const std::filesystem::path& directory, int attempt) {
   const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
   return directory / (".torv-config-" + std::to_string(::getpid()) + "-" + std::to_string(stamp) + "-" +
                       std::to_string(attempt) + ".tmp");
 }
 
-// How many copy names a config has (see `copy_name`).
+// How many copy names a config has (see `copy_names`).
 constexpr int kCopyNames = 16;
 
 // The names under which a writer puts its complete new text just before it
@@ -57,14 +59,19 @@ constexpr int kCopyNames = 16;
 // long its name. A writer takes the first that is free; others may hold some
 // of them (in a directory others may write), so a run looks at each, never
 // at the rest of the directory.
-std::filesystem::path copy_name(const std::filesystem::path& target, int slot) {
-  const std::string name = target.filename().native();
+using CopyNames = std::array<std::string, kCopyNames>;
+
+CopyNames copy_names(const std::filesystem::path& target) {
+  const std::filesystem::path file_name = target.filename();
   std::uint64_t hash = 0xcbf29ce484222325u;
-  for (const unsigned char byte : name) hash = (hash ^ byte) * 0x100000001b3u;
+  for (const unsigned char byte : file_name.native()) hash = (hash ^ byte) * 0x100000001b3u;
   char hex[17];
   std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
-  const std::string suffix = slot == 0 ? ".tmp" : "-" + std::to_string(slot) + ".tmp";
-  return target.parent_path() / (std::string(".torv-config-") + hex + suffix);
+  const std::string stem = (target.parent_path() / (std::string(".torv-config-") + hex)).native();
+  CopyNames names;
+  for (int slot = 0; slot < kCopyNames; ++slot)
+    names[slot] = stem + (slot == 0 ? std::string(".tmp") : "-" + std::to_string(slot) + ".tmp");
+  return names;
 }
 
 std::filesystem::path directory_of(const std::filesystem::path& target) {
@@ -81,7 +88,7 @@ bool is_own_file(const struct stat& info) { return S_ISREG(info.st_mode) && info
 
 // Whether `name` holds a copy that one of this user's writers left: an own
 // regular file.
-bool has_own_file(const std::filesystem::path& name) {
+bool has_own_file(const std::string& name) {
   struct stat info{};
   return ::lstat(name.c_str(), &info) == 0 && is_own_file(info);
 }
@@ -90,7 +97,7 @@ bool has_own_file(const std::filesystem::path& name) {
 // and no longer runs. A writer holds a flock on its new file until it is
 // moved in, so a file that can be locked is a killed writer's; where the
 // file system refuses locks, a copy is left as it is.
-std::expected<void, int> remove_ended_copy(const std::filesystem::path& name) {
+std::expected<void, int> remove_ended_copy(const std::string& name) {
   struct stat seen{};
   if (::lstat(name.c_str(), &seen) != 0 || !is_own_file(seen)) return {};
   const int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -167,9 +174,10 @@ std::expected<UniqueFd, int> named_file(const std::filesystem::path& name, std::
 // when other files hold all of them, under a name of this writer's own.
 template <typename GiveName>
 std::expected<std::filesystem::path, int> name_new_file(const std::filesystem::path& target, GiveName give_name) {
+  const CopyNames copies = copy_names(target);
   for (int attempt = 0; attempt < kCopyNames + 100; ++attempt) {
     std::filesystem::path name =
-        attempt < kCopyNames ? copy_name(target, attempt) : unique_temp_path(directory_of(target), attempt);
+        attempt < kCopyNames ? std::filesystem::path(copies[attempt]) : unique_temp_path(directory_of(target), attempt);
     auto given = give_name(name);
     if (given) return name;
     if (given.error() != EEXIST) return std::unexpected(given.error());
@@ -388,8 +396,8 @@ Result<bool> ConfigLock::store(std::string_view text) const {
 }
 
 Result<void> ConfigLock::remove_leftover() const {
-  for (int slot = 0; slot < kCopyNames; ++slot) {
-    if (auto removed = remove_ended_copy(copy_name(target_, slot)); !removed)
+  for (const std::string& copy : copy_names(target_)) {
+    if (auto removed = remove_ended_copy(copy); !removed)
       return std::unexpected(write_error(path_, os_error_text(removed.error())));
   }
   return {};
@@ -419,10 +427,7 @@ Result<void> change_config_file(const std::string& path, const ConfigChange& cha
 bool has_leftover_copy(const std::string& path) {
   const auto target = final_link_target(path);
   if (!target) return false;
-  for (int slot = 0; slot < kCopyNames; ++slot) {
-    if (has_own_file(copy_name(*target, slot))) return true;
-  }
-  return false;
+  return std::ranges::any_of(copy_names(*target), has_own_file);
 }
 
 }  // namespace torv
