@@ -45,6 +45,22 @@ VERSION = _project_version()
 SANITIZER_VARIABLES = ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS")
 
 
+def clean_env(home: str, extra: dict | None = None) -> dict:
+    """The environment run_torv gives the binary, for runs it cannot make."""
+    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home, "LANG": "C.UTF-8"}
+    env.update({k: os.environ[k] for k in SANITIZER_VARIABLES if k in os.environ})
+    env.update({k: v for k, v in (extra or {}).items() if v is not None})
+    return env
+
+
+def unnamed_open(calls) -> int:
+    """n for the n-th openat of the traced `calls`, the one that opens an
+    unnamed file (so that strace can refuse it, as a file system without
+    unnamed files does)."""
+    openats = [call for call in calls if call.startswith("openat(")]
+    return next(n for n, call in enumerate(openats, 1) if "O_TMPFILE" in call)
+
+
 def traced_env(env: dict) -> dict:
     """`env` for a run under strace: LeakSanitizer cannot run under a tracer,
     so a sanitizer build leaves out its leak check there; the others stay."""

@@ -15,7 +15,7 @@ import tempfile
 import time
 import unittest
 
-from harness import HANG_GUARD, SANITIZER_VARIABLES, TORV_BIN, FakeService, run_torv, traced_env
+from harness import HANG_GUARD, TORV_BIN, FakeService, clean_env, run_torv, traced_env, unnamed_open
 
 DEVICE_FLOW = ("Device flow is not supported for this client. Browser login is not yet wired in the Brisk CLI. "
                "Use `torv auth login --access-token <token>` or set TORV_TOKEN for non-interactive commands.")
@@ -108,16 +108,14 @@ def wait_for_text(path, text):
     raise AssertionError(f"no {text!r} in {path}")
 
 
-def stopped_login(home, profile, token, trace, config=None):
+def stopped_login(home, profile, token, trace, inject=()):
     """A login that strace stops (SIGSTOP) at its first fsync, once its new
-    file is complete: while the config exists, it holds the config's lock."""
-    command = [TORV_BIN, "--output", "human", *(["--config", config] if config else []), "--profile", profile,
-               "auth", "login", "--access-token", token]
-    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home, "LANG": "C.UTF-8"}
-    env.update({k: os.environ[k] for k in SANITIZER_VARIABLES if k in os.environ})
-    run = subprocess.Popen([STRACE, "-o", trace, "-e", "trace=fsync", "-e", "inject=fsync:signal=SIGSTOP:when=1",
-                            *command], env=traced_env(env), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                           stderr=subprocess.PIPE)
+    file is complete: while the config exists, it holds the config's lock.
+    `inject` adds strace's fault injections; its openat calls are traced too."""
+    command = [TORV_BIN, "--output", "human", "--profile", profile, "auth", "login", "--access-token", token]
+    run = subprocess.Popen([STRACE, "-o", trace, "-e", "trace=fsync,openat", *inject,
+                            "-e", "inject=fsync:signal=SIGSTOP:when=1", *command], env=traced_env(clean_env(home)),
+                           stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     wait_for_text(trace, "--- stopped by SIGSTOP ---\n")
     return run
 
@@ -148,10 +146,7 @@ def run_unprivileged(args, home, read_only=(), umask=None, prefix=()):
         if drop:
             drop()
 
-    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home, "LANG": "C.UTF-8"}
-    env.update({k: os.environ[k] for k in SANITIZER_VARIABLES if k in os.environ})
-    if prefix:
-        env = traced_env(env)
+    env = traced_env(clean_env(home)) if prefix else clean_env(home)
     for directory in read_only:
         os.chmod(directory, 0o555)
     try:
@@ -522,20 +517,15 @@ class ConfigWriteSafetyTest(unittest.TestCase):
         for name, refuse_unnamed in (("unnamed files", False), ("no unnamed files", True)):
             with self.subTest(name):
                 home = tempfile.mkdtemp(prefix="torv-auth-home-")
-                env = self.plain_env(home)
-                login = [TORV_BIN, "--output", "human", "auth", "login", "--access-token"]
                 inject = []
                 if refuse_unnamed:
-                    n = self.unnamed_open([*login, "PROBE"], tempfile.mkdtemp(prefix="torv-auth-home-"))
+                    n = self.unnamed_open_of_a_first_login()
                     inject = ["-e", f"inject=openat:error=EOPNOTSUPP:when={n}"]
                 trace = os.path.join(home, "trace")
-                first = subprocess.Popen([STRACE, "-o", trace, "-e", "trace=fsync,openat", *inject,
-                                          "-e", "inject=fsync:signal=SIGSTOP:when=1", *login, "FIRST",
-                                          "--profile", "first"], env=traced_env(env), stdin=subprocess.DEVNULL,
-                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                first = stopped_login(home, "first", "FIRST", trace, inject)
                 try:
-                    wait_for_text(trace, "--- stopped by SIGSTOP ---\n")
-                    second = subprocess.run([*login, "SECOND", "--profile", "second"], env=env, capture_output=True,
+                    second = subprocess.run([TORV_BIN, "--output", "human", "--profile", "second", "auth", "login",
+                                             "--access-token", "SECOND"], env=clean_env(home), capture_output=True,
                                             stdin=subprocess.DEVNULL, timeout=HANG_GUARD)
                     self.assertEqual(second.returncode, 0, second)
                 finally:
@@ -551,30 +541,24 @@ class ConfigWriteSafetyTest(unittest.TestCase):
                                  {"first": "FIRST", "second": "SECOND"})
                 self.assertEqual(os.listdir(os.path.dirname(config_path(home))), ["config.json"])
 
-    @staticmethod
-    def plain_env(home):
-        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home, "LANG": "C.UTF-8"}
-        env.update({k: os.environ[k] for k in SANITIZER_VARIABLES if k in os.environ})
-        return env
-
-    def unnamed_open(self, command, home):
-        """n for the n-th openat of `command` run with HOME at `home`, the
-        one that opens an unnamed file."""
+    def unnamed_open_of_a_first_login(self):
+        """n for the n-th openat of a first login, the one that opens an
+        unnamed file."""
+        home = tempfile.mkdtemp(prefix="torv-auth-home-")
         trace = os.path.join(home, "probe-trace")
-        probe = subprocess.run([STRACE, "-o", trace, "-e", "trace=openat", *command], env=traced_env(self.plain_env(home)),
-                               stdin=subprocess.DEVNULL, capture_output=True, timeout=HANG_GUARD)
+        probe = subprocess.run([STRACE, "-o", trace, "-e", "trace=openat", TORV_BIN, "auth", "login", "--access-token",
+                                "PROBE"], env=traced_env(clean_env(home)), stdin=subprocess.DEVNULL,
+                               capture_output=True, timeout=HANG_GUARD)
         self.assertEqual(probe.returncode, 0, probe)
         with open(trace, encoding="utf-8") as f:
-            openats = [line for line in f if line.startswith("openat(")]
-        return next(n for n, line in enumerate(openats, 1) if "O_TMPFILE" in line)
+            return unnamed_open(f.readlines())
 
     def run_in_parallel(self, commands, home, uid=None):
         """Runs the commands all at once, in human mode so that an error, the
         lock-busy one included, comes on stderr. A run that gave up waiting
         for the lock is started again, so that the verdict never depends on
         the machine's speed: every run must succeed."""
-        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home, "LANG": "C.UTF-8"}
-        env.update({k: os.environ[k] for k in SANITIZER_VARIABLES if k in os.environ})
+        env = clean_env(home)
 
         failures, retried = [], 0
         for _ in range(50):
@@ -680,12 +664,10 @@ class ConfigLockTest(unittest.TestCase):
                     json.dump({"profiles": {"old": {"auth": {"access_token": "OLD"}}}}, f)
                 end = start(home)
                 trace = os.path.join(home, "waiter-trace")
-                env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home, "LANG": "C.UTF-8"}
-                env.update({k: os.environ[k] for k in SANITIZER_VARIABLES if k in os.environ})
                 waiter = subprocess.Popen([STRACE, "-o", trace, "-e", "trace=flock", TORV_BIN, "--output", "human",
                                            "--profile", "waiter", "auth", "login", "--access-token", "WAITER"],
-                                          env=traced_env(env), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                          stderr=subprocess.PIPE)
+                                          env=traced_env(clean_env(home)), stdin=subprocess.DEVNULL,
+                                          stdout=subprocess.PIPE, stderr=subprocess.PIPE)
                 try:
                     wait_for_text(trace, "= -1 EAGAIN")
                     time.sleep(1)
@@ -742,7 +724,6 @@ class ConfigLockTest(unittest.TestCase):
             "the copy name as a FIFO": (copy, os.mkfifo),
             "the copy name as a directory": (copy, os.mkdir),
         }
-        login = ["--config", None, "auth", "login", "--access-token", SECRET]
         for (where, (mode, group)), (what, (name, make)) in itertools.product(directories.items(), planted.items()):
             with self.subTest(directory=where, file=what):
                 home = tempfile.mkdtemp(prefix="torv-auth-home-")
@@ -750,7 +731,7 @@ class ConfigLockTest(unittest.TestCase):
                 os.chown(shared, 0, group)
                 os.chmod(shared, mode)
                 config = os.path.join(shared, "a.json")
-                login[1] = config
+                login = ["--config", config, "auth", "login", "--access-token", SECRET]
                 self.assertEqual(run_unprivileged(login, home).returncode, 0)
                 held = os.path.join(shared, name)
                 make(held)

@@ -32,7 +32,8 @@ import unittest
 from concurrent.futures import ThreadPoolExecutor
 from dataclasses import dataclass, field
 
-from harness import HANG_GUARD, SANITIZER_VARIABLES, TORV_BIN, FakeService, run_torv, torv_env, traced_env
+from harness import (HANG_GUARD, TORV_BIN, FakeService, clean_env, run_torv, torv_env, traced_env,
+                     unnamed_open)
 
 REQUEST_TIMEOUT = 30
 MARGIN = 10  # process start, TLS set-up, sanitizer builds on a busy machine
@@ -88,14 +89,6 @@ def free_port() -> int:
     with socket.socket() as sock:
         sock.bind(("127.0.0.1", 0))
         return sock.getsockname()[1]
-
-
-def clean_env(home: str, extra: dict) -> dict:
-    """The environment run_torv gives the binary, for runs it cannot make."""
-    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home, "LANG": "C.UTF-8"}
-    env.update({k: os.environ[k] for k in SANITIZER_VARIABLES if k in os.environ})
-    env.update({k: v for k, v in extra.items() if v is not None})
-    return env
 
 
 @dataclass
@@ -499,12 +492,6 @@ def traced(command, env, kill_at=None, refuse_unnamed_at=None):
             return run, [line for line in lines if re.match(r"\w+\(", line)]
     finally:
         os.unlink(trace.name)
-
-
-def unnamed_open(calls):
-    """n for the n-th openat of `calls`, the one that opens an unnamed file."""
-    openats = [call for call in calls if call.startswith("openat(")]
-    return next(n for n, call in enumerate(openats, 1) if "O_TMPFILE" in call)
 
 
 def copy_window(calls, named_from_start):
