@@ -1,5 +1,7 @@
 #include "runtime/config.hpp"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
@@ -343,11 +345,24 @@ ConfigFile config_from(const Json& object) {
 // ---------------------------------------------------------------------------
 // Records -> JSON text, known keys first in declared order
 
+// Puts `key`, which `object` does not hold yet, after its other keys. The
+// ordered object's own insertion looks through every key before it, which
+// would make writing many profiles cost the square of their number.
+void append_new_key(OrderedJson& object, const std::string& key, OrderedJson value) {
+  OrderedJson::object_t::Container& entries = object.get_ref<OrderedJson::object_t&>();
+  entries.emplace_back(key, std::move(value));
+}
+
 // Unknown keys after the known ones, in ascending byte order; a key that a
-// known field already wrote is not written twice.
+// known field already wrote is not written twice. The extra keys are
+// distinct, so only the known keys written before them can clash.
 void append_extra(OrderedJson& object, const ExtraKeys& extra) {
+  const auto& entries = object.get_ref<const OrderedJson::object_t&>();
+  const auto known = static_cast<std::ptrdiff_t>(entries.size());
   for (const auto& [key, value] : extra) {
-    if (!object.contains(key)) object[key] = OrderedJson(value);
+    const bool written =
+        std::any_of(entries.begin(), entries.begin() + known, [&](const auto& entry) { return entry.first == key; });
+    if (!written) append_new_key(object, key, OrderedJson(value));
   }
 }
 
@@ -402,7 +417,7 @@ Result<std::string> ConfigFile::to_text() const {
   object["version"] = version;
   object["active_profile"] = active_profile;
   OrderedJson profile_objects = OrderedJson::object();
-  for (const auto& [name, profile] : profiles) profile_objects[name] = profile_json(profile);
+  for (const auto& [name, profile] : profiles) append_new_key(profile_objects, name, profile_json(profile));
   object["profiles"] = std::move(profile_objects);
   append_extra(object, extra);
   auto text = write_pretty(object);
