@@ -3,8 +3,10 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <new>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,9 +59,18 @@ torv::Result<torv::Output> run_guarded(torv::Cli cli) {
   }
 }
 
-int parse_run_and_print(const std::vector<std::string>& raw_args) {
+// Overwrites, in the process's own argument strings, the bytes that hold
+// secrets, as curl does for its passwords: every local user may read a
+// running process's command line (ps, /proc/PID/cmdline). The parsed values
+// are copies and stay as given.
+void hide_secret_arguments(char** argv, std::span<const torv::cli::ArgumentBytes> secrets) {
+  for (const auto& secret : secrets) std::memset(argv[secret.word] + secret.offset, ' ', secret.size);
+}
+
+int parse_run_and_print(char** argv, const std::vector<std::string>& raw_args) {
   auto cli = torv::parse_cli(raw_args);
   if (!cli) handle_parse_error(cli.error(), raw_args);
+  hide_secret_arguments(argv, cli->secret_arguments);
 
   const OutputMode mode = cli->effective_output();
   auto result = run_guarded(std::move(*cli));
@@ -88,7 +99,7 @@ int main(int argc, char** argv) {
   // Outside the command (parsing, printing) there is no output mode to speak
   // in yet, so a last plain line on standard error.
   try {
-    return parse_run_and_print(std::vector<std::string>(argv, argv + argc));
+    return parse_run_and_print(argv, std::vector<std::string>(argv, argv + argc));
   } catch (const std::bad_alloc&) {
     write_all(STDERR_FILENO, "Out of memory.\n");
   } catch (const std::exception&) {

@@ -6,8 +6,10 @@ namespace {
 std::span<const Field<AuthLoginArgs>> auth_login_fields() {
   using R = AuthLoginArgs;
   static constexpr Field<R> rows[] = {
-      optional_text("access_token", "TOKEN", &R::access_token, "Store a bearer token in the selected profile."),
-      optional_text("refresh_token", "TOKEN", &R::refresh_token, "Store a refresh token in the selected profile."),
+      optional_text("access_token", "TOKEN", &R::access_token, "Store a bearer token in the selected profile.")
+          .secret(),
+      optional_text("refresh_token", "TOKEN", &R::refresh_token, "Store a refresh token in the selected profile.")
+          .secret(),
       signed_integer("expires_at", "UNIX_SECONDS", &R::expires_at, "Access token expiry as a Unix timestamp."),
       optional_text("auth_domain", "DOMAIN", &R::auth_domain, "Auth0 domain to store with the profile.")
           .env("TORV_AUTH0_DOMAIN"),

@@ -211,6 +211,7 @@ class Walker {
   const ArgDecl* find_short(char c) const;
   std::optional<ParseError> convert_and_store(Level& level, const ArgDecl& arg, std::string_view raw);
   std::optional<ParseError> take_option(const ArgDecl& arg, std::optional<std::string_view> joined, std::size_t& i);
+  std::optional<ParseError> take_option_value(Level& level, const ArgDecl& arg, std::string_view raw, std::size_t word);
   std::optional<ParseError> take_word(std::string_view word, std::size_t& i);
   std::optional<ParseError> run_help_subcommand(std::size_t i);
   std::optional<ParseError> check_level(Level& level, bool deepest);
@@ -221,6 +222,7 @@ class Walker {
   std::string_view version_;
   std::span<const std::string> args_;
   std::vector<Level> levels_;
+  std::vector<ArgumentBytes> secret_arguments_;
   bool after_double_dash_ = false;
   Style err_style_;
   Style out_style_;
@@ -355,7 +357,7 @@ std::optional<ParseError> Walker::take_option(const ArgDecl& arg, std::optional<
           .error();
     return convert_and_store(level, arg, "true");
   }
-  if (joined) return convert_and_store(level, arg, *joined);
+  if (joined) return take_option_value(level, arg, *joined, i);
   // A separate value word that looks like an option is not taken as a value.
   if (i + 1 >= args_.size() || (args_[i + 1].size() > 1 && args_[i + 1][0] == '-')) {
     ErrorText tip;
@@ -367,7 +369,20 @@ std::optional<ParseError> Walker::take_option(const ArgDecl& arg, std::optional<
         .error();
   }
   ++i;
-  return convert_and_store(level, arg, args_[i]);
+  return take_option_value(level, arg, args_[i], i);
+}
+
+// `raw` lies in the argument `word`; where it holds a secret is noted, so
+// that the process's command line can stop showing it.
+std::optional<ParseError> Walker::take_option_value(Level& level, const ArgDecl& arg, std::string_view raw,
+                                                    std::size_t word) {
+  if (auto err = convert_and_store(level, arg, raw)) return err;
+  if (arg.secret == nullptr) return std::nullopt;
+  if (const auto part = arg.secret(raw); part && part->second > 0) {
+    const auto start = static_cast<std::size_t>(raw.data() - args_[word].data());
+    secret_arguments_.push_back(ArgumentBytes{word, start + part->first, part->second});
+  }
+  return std::nullopt;
 }
 
 std::optional<ParseError> Walker::run_help_subcommand(std::size_t i) {
@@ -525,6 +540,7 @@ std::expected<Matches, ParseError> Walker::run() {
     parent.set_subcommand(std::string(levels_[l].cmd->name), std::move(result));
     result = std::move(parent);
   }
+  result.secret_arguments_ = std::move(secret_arguments_);
   return result;
 }
 

@@ -14,12 +14,29 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
 namespace torv::cli {
 
 enum class ValueKind { Text, Path, Unsigned, Signed, Decimal, Choice, Flag };
+
+// Where a value holds a secret: its first byte and its size, or none.
+using SecretPart = std::optional<std::pair<std::size_t, std::size_t>> (*)(std::string_view value);
+
+// A value that is a secret as a whole.
+inline std::optional<std::pair<std::size_t, std::size_t>> whole_value(std::string_view value) {
+  return std::pair<std::size_t, std::size_t>{0, value.size()};
+}
+
+// Bytes of the process arguments that hold a secret: `size` bytes of word
+// `word` (0 being the program path), from `offset`.
+struct ArgumentBytes {
+  std::size_t word = 0;
+  std::size_t offset = 0;
+  std::size_t size = 0;
+};
 
 // One argument of a command. All texts point into static tables.
 struct ArgDecl {
@@ -40,6 +57,7 @@ struct ArgDecl {
   std::span<const std::string_view> choices{};
   bool global = false;                // accepted at every level below the root
   std::string_view conflicts_with{};  // id of an argument it may not stand beside (both ways)
+  SecretPart secret = nullptr;        // the part of a value on the command line that is a secret
 };
 
 struct CommandDecl {
@@ -75,11 +93,16 @@ class Matches {
   // Moves the subcommand's matches out; the name stays readable.
   std::unique_ptr<Matches> take_subcommand() { return std::move(subcommand_); }
 
+  // The root's: where the command line holds the secrets that options with a
+  // `secret` part took as their values, in command-line order.
+  std::vector<ArgumentBytes> take_secret_arguments() { return std::move(secret_arguments_); }
+
  private:
   friend class Walker;
   std::map<std::string_view, std::vector<Value>> values_;
   std::string subcommand_name_;
   std::unique_ptr<Matches> subcommand_;
+  std::vector<ArgumentBytes> secret_arguments_;
 };
 
 enum class ErrorKind {

@@ -103,6 +103,13 @@ struct Field {
     f.decl.conflicts_with = id;
     return f;
   }
+  // A value given on the command line whose `part` is a secret: the process
+  // stops showing it once the command line is parsed.
+  constexpr Field secret(SecretPart part = whole_value) const {
+    auto f = *this;
+    f.decl.secret = part;
+    return f;
+  }
   constexpr Field defaults_to(std::string_view text) const {
     auto f = *this;
     f.decl.default_text = text;

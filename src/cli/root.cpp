@@ -2,6 +2,7 @@
 
 #include "cli/shared_args_grammar.hpp"
 #include "runtime/settings.hpp"
+#include "runtime/url_text.hpp"
 
 namespace torv::cli {
 
@@ -15,6 +16,7 @@ std::span<const Field<GlobalOptions>> global_option_fields() {
   static constexpr Field<G> rows[] = {
       text_with_default("api_url", "URL", &G::api_url, kDefaultApiUrl, "Base URL for the Torvane portal or API.")
           .env("TORV_API_URL")
+          .secret(password_of)
           .global(),
       optional_text("velt_id", "UUID", &G::velt_id, "Velt context for commands that operate inside a velt.")
           .env("TORV_VELT_ID")
@@ -27,6 +29,7 @@ std::span<const Field<GlobalOptions>> global_option_fields() {
           .optional(),
       optional_text("token", "TOKEN", &G::token, "Use a bearer token for this invocation without writing it.")
           .env("TORV_TOKEN", /*hide_value=*/true)
+          .secret()
           .global(),
       choice<&G::output>("output", "MODE",
                          "Select human, JSON, or newline-delimited JSON output. Defaults to JSON in agent mode and "
@@ -86,6 +89,7 @@ std::expected<Cli, cli::ParseError> parse_cli(std::span<const std::string> args)
   const cli::CommandDecl root = build_root_command();
   auto matches = cli::parse_command_line(root, kVersion, args);
   if (!matches) return std::unexpected(std::move(matches.error()));
+  std::vector<cli::ArgumentBytes> secret_arguments = matches->take_secret_arguments();
   auto globals = cli::read_record(*matches, cli::global_option_fields());
   if (!globals) return std::unexpected(std::move(globals.error()));
   auto command = cli::read_subcommands(*matches, cli::command_rows());
@@ -93,6 +97,7 @@ std::expected<Cli, cli::ParseError> parse_cli(std::span<const std::string> args)
   Cli cli;
   static_cast<GlobalOptions&>(cli) = std::move(*globals);
   cli.command = std::move(*command);
+  cli.secret_arguments = std::move(secret_arguments);
   return cli;
 }
 

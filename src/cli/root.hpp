@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "cli/assertions.hpp"
 #include "cli/auth.hpp"
@@ -83,9 +84,11 @@ struct Commands {
       choice;
 };
 
-// The parsed command line: the global options and the chosen command.
+// The parsed command line: the global options, the chosen command, and where
+// the process arguments hold secrets (tokens, a URL's password).
 struct Cli : GlobalOptions {
   Commands command;
+  std::vector<cli::ArgumentBytes> secret_arguments;
 };
 
 // The whole command tree of `torv`, built anew at each call.

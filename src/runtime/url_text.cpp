@@ -74,13 +74,20 @@ std::optional<UserPart> user_part_from(std::string_view url, std::size_t begin) 
 
 std::optional<UserPart> user_part_of(std::string_view url) { return user_part_from(url, authority_start(url)); }
 
-std::string url_with_password_hidden(std::string_view url) {
+std::optional<std::pair<std::size_t, std::size_t>> password_of(std::string_view url) {
   const auto part = user_part_of(url);
-  if (!part) return std::string(url);
+  if (!part) return std::nullopt;
   const auto colon = url.substr(part->begin, part->at - part->begin).find(':');
-  if (colon == std::string_view::npos) return std::string(url);
+  if (colon == std::string_view::npos) return std::nullopt;
   const std::size_t password = part->begin + colon + 1;
-  return std::string(url.substr(0, password)) + std::string(kHidden) + std::string(url.substr(part->at));
+  return std::pair<std::size_t, std::size_t>{password, part->at - password};
+}
+
+std::string url_with_password_hidden(std::string_view url) {
+  const auto password = password_of(url);
+  if (!password) return std::string(url);
+  return std::string(url.substr(0, password->first)) + std::string(kHidden) +
+         std::string(url.substr(password->first + password->second));
 }
 
 std::string url_without_user_part(std::string_view url) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace torv {
 
@@ -29,6 +30,10 @@ std::optional<UserPart> user_part_from(std::string_view url, std::size_t begin);
 // "/" that follow ("http://", "http:/"), else after the first "://", else at
 // the start (a proxy string may lack the scheme).
 std::optional<UserPart> user_part_of(std::string_view url);
+
+// Where the password of `url`'s user part lies: its first byte and its size
+// (which may be 0). None when the user part has no ":", and so no password.
+std::optional<std::pair<std::size_t, std::size_t>> password_of(std::string_view url);
 
 // `url` with the password of its user part shown as "***"; the user name and
 // everything else stay. A user part without ":" has no password and stays.
