@@ -1,20 +1,26 @@
 #include "commands/auth.hpp"
 
+#include <unistd.h>
+
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include "cli/auth.hpp"
 #include "cli/global_options.hpp"
 #include "commands/remote_context.hpp"
 #include "json/json.hpp"
+#include "json/utf8.hpp"
 #include "output/render.hpp"
 #include "output/version.hpp"
 #include "runtime/config.hpp"
 #include "runtime/config_store.hpp"
+#include "runtime/input_file.hpp"
 #include "runtime/overloaded.hpp"
 #include "runtime/service_settings.hpp"
 #include "runtime/settings.hpp"
+#include "runtime/text.hpp"
 #include "runtime/url_text.hpp"
 
 namespace torv {
@@ -97,9 +103,55 @@ Result<SelectedConfig> store_login(const GlobalSettings& globals, const AuthLogi
   return std::move(*stored);
 }
 
-Result<std::string> login(const GlobalOptions& cli, const AuthLoginArgs& args) {
-  if (!args.access_token)
+// The value that makes a login read a token from standard input, so that
+// the token never stands in a command line.
+constexpr std::string_view kFromStdin = "-";
+
+// A token is far shorter; the bound keeps an endless input from being read on.
+constexpr std::size_t kMaxStdinTokenBytes = 64 * 1024;
+
+// The token that standard input holds, with one trailing line end removed.
+// `what` names it in the errors, which never show it.
+Result<std::string> token_from_stdin(std::string_view what) {
+  const auto refused = [&](std::string_view why) {
+    return std::unexpected(
+        CliError::usage("The " + std::string(what) + " read from standard input " + std::string(why) + "."));
+  };
+  auto input = read_input_stream_up_to(STDIN_FILENO, kMaxStdinTokenBytes);
+  if (!input)
+    return std::unexpected(
+        CliError::usage("Failed to read the " + std::string(what) + " from standard input: " + input.error()));
+  std::string token = std::move(*input);
+  if (token.ends_with("\r\n")) token.resize(token.size() - 2);
+  else if (token.ends_with('\n')) token.pop_back();
+  if (!is_valid_utf8(token)) return refused("is not valid UTF-8");
+  if (token.empty()) return refused("is empty");
+  if (contains_control_character(token)) return refused("holds a line end or another control character");
+  return token;
+}
+
+// `args` with each token given as "-" read from standard input, which holds
+// one token only.
+Result<AuthLoginArgs> with_stdin_tokens(AuthLoginArgs args) {
+  const auto from_stdin = [](const std::optional<std::string>& token) { return token == kFromStdin; };
+  if (from_stdin(args.access_token) && from_stdin(args.refresh_token))
+    return std::unexpected(
+        CliError::usage("Only one of --access-token and --refresh-token can be read from standard input."));
+  for (auto [token, what] : {std::pair{&args.access_token, "access token"}, {&args.refresh_token, "refresh token"}}) {
+    if (!from_stdin(*token)) continue;
+    auto read = token_from_stdin(what);
+    if (!read) return std::unexpected(read.error());
+    *token = std::move(*read);
+  }
+  return args;
+}
+
+Result<std::string> login(const GlobalOptions& cli, const AuthLoginArgs& given) {
+  if (!given.access_token)
     return std::unexpected(CliError(std::string(kDeviceFlowMessage), exit_status::kUnsupportedLogin));
+  const auto read = with_stdin_tokens(given);
+  if (!read) return std::unexpected(read.error());
+  const AuthLoginArgs& args = *read;
   const auto loaded = store_login(global_settings(cli), args);
   if (!loaded) return std::unexpected(loaded.error());
   const ProfileConfig& profile = loaded->file.profiles.at(loaded->profile_name);

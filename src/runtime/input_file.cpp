@@ -148,6 +148,12 @@ std::expected<std::string, std::string> read_input_file(const std::string& path)
 
 std::expected<std::string, std::string> read_input_stream(int fd) { return read_all(fd, "input"); }
 
+std::expected<std::string, std::string> read_input_stream_up_to(int fd, std::size_t max_bytes) {
+  std::string content;
+  if (auto read = read_rest(fd, content, max_bytes, "input"); !read) return std::unexpected(read.error());
+  return content;
+}
+
 std::expected<std::string, std::string> utf8_text(std::string bytes) {
   if (!is_valid_utf8(bytes)) return std::unexpected(std::string("stream did not contain valid UTF-8"));
   return bytes;

@@ -35,6 +35,11 @@ std::expected<std::optional<std::string>, std::string> read_input_file_if_presen
 // as a source without a known size unless it is a regular file.
 std::expected<std::string, std::string> read_input_stream(int fd);
 
+// At most `max_bytes` bytes that the open descriptor `fd` yields; more is
+// refused after reading one byte past the bound, never further, so that an
+// endless source ends too.
+std::expected<std::string, std::string> read_input_stream_up_to(int fd, std::size_t max_bytes);
+
 // The bytes as text: a local text input (the config file, an input document)
 // that is not UTF-8 is refused as a source that cannot be read, before any
 // parsing, with the reason "stream did not contain valid UTF-8".
