@@ -93,6 +93,23 @@ bool has_own_file(const std::string& name) {
   return ::lstat(name.c_str(), &info) == 0 && is_own_file(info);
 }
 
+// A descriptor of the file open as `file` (whose status is `info`) that can
+// take an exclusive flock on NFS too: its client makes flock a whole-file
+// byte-range lock, which needs the file open for writing. So a regular file
+// of the running user's is opened again for writing, through /proc, which
+// reaches the very file of `file` whatever its name is by now. Nothing is
+// ever written or truncated through it: the lock is its only use. Any other
+// file, or one that cannot be opened for writing, keeps `file`, which locks
+// wherever flock needs no more than a read.
+UniqueFd lockable(UniqueFd file, const struct stat& info) {
+  if (!is_own_file(info)) return file;
+  const std::string by_proc = "/proc/self/fd/" + std::to_string(file.get());
+  UniqueFd writable(::open(by_proc.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat opened{};
+  if (writable.get() < 0 || ::fstat(writable.get(), &opened) != 0 || !same_file(info, opened)) return file;
+  return writable;
+}
+
 // Removes the copy under `name` if a writer of this user's left it there
 // and no longer runs. A writer holds a flock on its new file until it is
 // moved in, so a file that can be locked is a killed writer's; where the
@@ -100,11 +117,11 @@ bool has_own_file(const std::string& name) {
 std::expected<void, int> remove_ended_copy(const std::string& name) {
   struct stat seen{};
   if (::lstat(name.c_str(), &seen) != 0 || !is_own_file(seen)) return {};
-  const int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return {};
-  const UniqueFd file(fd);
+  UniqueFd file(::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   struct stat opened{};
-  if (::fstat(fd, &opened) != 0 || !same_file(seen, opened) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) return {};
+  if (file.get() < 0 || ::fstat(file.get(), &opened) != 0 || !same_file(seen, opened)) return {};
+  const UniqueFd lock = lockable(std::move(file), opened);
+  if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) return {};
   if (::unlink(name.c_str()) != 0 && errno != ENOENT) return std::unexpected(errno);
   return {};
 }
@@ -361,19 +378,20 @@ Result<ConfigLock> ConfigLock::acquire(const std::string& path) {
   const auto deadline = std::chrono::steady_clock::now() + kLockWait;
   for (;;) {
     // Read-only and without waiting for a writer, as a FIFO would make it:
-    // the lock needs no more, and so no more than the read does.
-    const int fd = ::open(target->c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return unlocked(errno == ENOENT ? Found::kNoFile : Found::kUnlocked);
-    UniqueFd file(fd);
+    // nothing else is opened for writing, and only the user's own regular
+    // file is opened again to be locked.
+    UniqueFd file(::open(target->c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (file.get() < 0) return unlocked(errno == ENOENT ? Found::kNoFile : Found::kUnlocked);
     struct stat opened{};
-    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) return unlocked(Found::kUnlocked);
-    const auto locked = lock_before(fd, deadline);
+    if (::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return unlocked(Found::kUnlocked);
+    UniqueFd lock = lockable(std::move(file), opened);
+    const auto locked = lock_before(lock.get(), deadline);
     if (!locked) return unlocked(Found::kUnlocked);
     // A writer that held the lock meanwhile renamed a new file in: the lock
     // counts only on the file that the path names now.
     struct stat named{};
     if (*locked && ::stat(target->c_str(), &named) == 0 && same_file(opened, named))
-      return ConfigLock(path, *target, Found::kLocked, std::move(file));
+      return ConfigLock(path, *target, Found::kLocked, std::move(lock));
     if (!*locked || std::chrono::steady_clock::now() >= deadline)
       return std::unexpected(
           write_error(path, "another process holds the config's lock on " + lossy_utf8(target->string())));
@@ -381,16 +399,13 @@ Result<ConfigLock> ConfigLock::acquire(const std::string& path) {
 }
 
 Result<bool> ConfigLock::store(std::string_view text) const {
+  // A killed writer's copy goes first, also before a first write: its own
+  // flock tells whether its writer still runs.
+  if (found_ != Found::kUnlocked)
+    if (auto removed = remove_leftover(); !removed) return std::unexpected(removed.error());
   std::expected<bool, int> stored = true;
-  switch (found_) {
-    case Found::kNoFile: stored = create_new_file(target_, text); break;
-    case Found::kLocked:
-      if (auto removed = remove_leftover(); !removed) return std::unexpected(removed.error());
-      [[fallthrough]];
-    case Found::kUnlocked:
-      if (auto replaced = replace_file(target_, text); !replaced) stored = std::unexpected(replaced.error());
-      break;
-  }
+  if (found_ == Found::kNoFile) stored = create_new_file(target_, text);
+  else if (auto replaced = replace_file(target_, text); !replaced) stored = std::unexpected(replaced.error());
   if (!stored) return std::unexpected(write_error(path_, os_error_text(stored.error())));
   return *stored;
 }

@@ -66,6 +66,18 @@ def traced_env(env: dict) -> dict:
     so a sanitizer build leaves out its leak check there; the others stay."""
     return {**env, "ASAN_OPTIONS": env.get("ASAN_OPTIONS", "") + ":detect_leaks=0"}
 
+# The library that makes a run see NFS's rules on this machine's file system
+# (tests/nfs_rule): exclusive flocks only through descriptors open for
+# writing, no unnamed files, no rename flags.
+NFS_RULE = os.environ.get("TORV_NFS_RULE") or os.path.join(SOURCE_DIR, "build", "tests", "libnfs_rule.so")
+
+
+def nfs_env(env: dict) -> dict:
+    """`env` for a run that sees NFS's rules. A sanitizer build lets the
+    library be preloaded before its own runtime."""
+    return {**env, "LD_PRELOAD": NFS_RULE,
+            "ASAN_OPTIONS": env.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"}
+
 # How long a run of the binary, the service's start-up or any other wait may
 # take before the test calls it hung. It is a guard against hangs, not a
 # verdict on speed: minutes, far above what the slowest of them takes on a

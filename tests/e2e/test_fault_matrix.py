@@ -32,7 +32,7 @@ import unittest
 from concurrent.futures import ThreadPoolExecutor
 from dataclasses import dataclass, field
 
-from harness import (HANG_GUARD, TORV_BIN, FakeService, clean_env, run_torv, torv_env, traced_env,
+from harness import (HANG_GUARD, TORV_BIN, FakeService, clean_env, nfs_env, run_torv, torv_env, traced_env,
                      unnamed_open)
 
 REQUEST_TIMEOUT = 30
@@ -527,35 +527,41 @@ class KilledAtEveryStepTest(unittest.TestCase):
     reported success, no file in the directory holds a token. No step depends
     on timing: strace stops the run at the call itself."""
 
-    # (the config before the run, the command, whether the file system refuses unnamed files)
+    # (the config before the run, the command, the file system: "local", "no unnamed files" (strace
+    # refuses the unnamed file) or "NFS" (NFS's rules: exclusive locks need a descriptor open for
+    # writing, no unnamed files, no rename flags))
     CASES = {
-        "a login over a stored config": (OLD_CONFIG, LOGIN, False),
-        "a login that creates the config": (None, LOGIN, False),
-        "a logout": (OLD_CONFIG, ["auth", "logout"], False),
+        "a login over a stored config": (OLD_CONFIG, LOGIN, "local"),
+        "a login that creates the config": (None, LOGIN, "local"),
+        "a logout": (OLD_CONFIG, ["auth", "logout"], "local"),
         # The logout after it finds no credentials in the old text, only in
         # what the killed login left.
-        "a login over a config without credentials": (json.dumps({"profiles": {"default": {}}}).encode(), LOGIN, False),
+        "a login over a config without credentials": (json.dumps({"profiles": {"default": {}}}).encode(), LOGIN,
+                                                      "local"),
         # Its new file is named from the start; the run that comes next
         # removes what a killed writer left.
-        "a login that creates the config without unnamed files": (None, LOGIN, True),
+        "a login that creates the config without unnamed files": (None, LOGIN, "no unnamed files"),
+        "a login over a stored config on NFS": (OLD_CONFIG, LOGIN, "NFS"),
     }
 
     def test_killed_at_every_step(self):
         self.assertIsNotNone(STRACE, "strace is needed (scripts/setup installs it)")
-        for name, (old, command, refuse_unnamed) in self.CASES.items():
+        for name, (old, command, file_system) in self.CASES.items():
             with self.subTest(name):
                 home = tempfile.mkdtemp(prefix="torv-fault-home-")
                 directory = os.path.join(home, "cfg")
                 path = os.path.join(directory, "config.json")
                 env = clean_env(home, {"TORV_CONFIG": path})
+                if file_system == "NFS":
+                    env = nfs_env(env)
                 self.reset(directory, old)
-                refused = unnamed_open(traced(command, env)[1]) if refuse_unnamed else None
+                refused = unnamed_open(traced(command, env)[1]) if file_system == "no unnamed files" else None
                 self.reset(directory, old)
                 finished, calls = traced(command, env, refuse_unnamed_at=refused)
                 self.assertEqual(finished.returncode, 0, finished)
                 new = read_bytes(path)
                 first = next(i for i, call in enumerate(calls) if directory in call)
-                window = copy_window(calls, named_from_start=refuse_unnamed)
+                window = copy_window(calls, named_from_start=file_system != "local")
                 # strace injects one fault per call name: with the unnamed
                 # file refused, a later openat cannot be a kill point too (an
                 # earlier one needs no refusal, as the run ends before it).
