@@ -15,7 +15,7 @@ import tempfile
 import time
 import unittest
 
-from harness import HANG_GUARD, TORV_BIN, FakeService, clean_env, run_torv, traced_env, unnamed_open
+from harness import HANG_GUARD, TORV_BIN, FakeService, clean_env, nfs_env, run_torv, torv_env, traced_env, unnamed_open
 
 DEVICE_FLOW = ("Device flow is not supported for this client. Browser login is not yet wired in the Brisk CLI. "
                "Use `torv auth login --access-token <token>` or set TORV_TOKEN for non-interactive commands.")
@@ -47,6 +47,9 @@ def normalised(text):
 
 
 LOCK_BUSY = "another process holds the config's lock"
+# A run beside a holder that never lets go gives up well within this (it
+# waits a few seconds): a loose bound, no verdict on speed.
+GIVE_UP_BOUND = 30
 NOBODY = 65534
 
 
@@ -330,6 +333,61 @@ class AuthTest(unittest.TestCase):
                                      + ',"status":null,"details":null}\n')
                 self.assertEqual(read_config(home), "{broken")
 
+    def test_a_token_read_from_standard_input(self):
+        # "-" as a token reads it from standard input, up to 64 KiB, with one
+        # trailing line end removed. A refused token writes nothing and shows
+        # nothing of what was read.
+        bound = 64 * 1024
+        login = ["login", "--access-token", "-"]
+        # (standard input: bytes, or the path of a file to read it from; the arguments;
+        # the tokens stored, or the error)
+        cases = {
+            "a line": (b"T-1\n", login, ("T-1", None)),
+            "a line ended by CR LF": (b"T-2\r\n", login, ("T-2", None)),
+            "no line end": (b"T-3", login, ("T-3", None)),
+            "the refresh token": (b"R-4\n", ["login", "--access-token", "A-4", "--refresh-token=-"], ("A-4", "R-4")),
+            "the whole bound": (b"t" * bound, ["login", "--access-token=-"], ("t" * bound, None)),
+            "empty": (b"", login, "The access token read from standard input is empty."),
+            "a line end alone": (b"\r\n", login, "The access token read from standard input is empty."),
+            "two line ends": (b"T-5\n\n", login,
+                              "The access token read from standard input holds a line end or another control "
+                              "character."),
+            "a line end inside": (b"T-6\nT-7", login,
+                                  "The access token read from standard input holds a line end or another control "
+                                  "character."),
+            "a tab": (b"T-8\tT-9\n", ["login", "--access-token", "A", "--refresh-token", "-"],
+                      "The refresh token read from standard input holds a line end or another control "
+                      "character."),
+            "invalid UTF-8": (b"T-\xff\n", login, "The access token read from standard input is not valid UTF-8."),
+            "one byte past the bound": (b"t" * bound + b"\n", login,
+                                        "Failed to read the access token from standard input: the input is larger "
+                                        "than 65536 bytes"),
+            "an endless input": ("/dev/zero", login,
+                                 "Failed to read the access token from standard input: the input is larger than "
+                                 "65536 bytes"),
+            "both tokens": (b"T-10\n", ["login", "--access-token", "-", "--refresh-token", "-"],
+                            "Only one of --access-token and --refresh-token can be read from standard input."),
+        }
+        stored = json.dumps({"profiles": {"default": {"auth": {"access_token": "OLD"}}}})
+        for (name, (stdin, args, expected)), mode in itertools.product(cases.items(), ("human", "json")):
+            with self.subTest(name, mode=mode):
+                home = tempfile.mkdtemp(prefix="torv-auth-home-")
+                run = self.run_auth(args, mode=mode, config_text=stored, home=home, stdin=stdin)
+                if isinstance(expected, tuple):
+                    self.assertEqual((run.status, run.stderr), (0, b""), run)
+                    auth = json.loads(read_config(home))["profiles"]["default"]["auth"]
+                    self.assertEqual((auth["access_token"], auth.get("refresh_token")), expected)
+                    continue
+                self.assertEqual(run.status, 2, run)
+                if mode == "human":
+                    self.assertEqual((run.stdout, run.err), (b"", expected + "\n"))
+                else:
+                    self.assertEqual((json.loads(run.out)["error"], run.stderr), (expected, b""))
+                self.assertEqual(read_config(home), stored)
+                self.assertEqual(os.listdir(os.path.dirname(config_path(home))), ["config.json"])
+                if isinstance(stdin, bytes) and len(stdin) > 3:
+                    self.assertNotIn(stdin.strip()[:4], run.stdout + run.stderr)
+
     def test_broken_configuration_fails_every_command(self):
         for args in (["login", "--access-token", "t"], ["logout"], ["status"]):
             with self.subTest(args=args):
@@ -390,6 +448,99 @@ class AuthTest(unittest.TestCase):
                     self.assertEqual(os.listdir(directory), ["config.json"])
         finally:
             os.chmod(directory, 0o755)
+
+
+def command_line(pid):
+    """The words of the running process `pid`'s command line, as any local
+    user reads them."""
+    with open(f"/proc/{pid}/cmdline", "rb") as f:
+        return f.read().decode("utf-8", "replace").split("\0")[:-1]
+
+
+def wait_until(condition, what):
+    deadline = time.monotonic() + HANG_GUARD
+    while not condition():
+        if time.monotonic() > deadline:
+            raise AssertionError(f"no {what}")
+        time.sleep(0.01)
+
+
+def blank(secret):
+    """How a secret shows in a running torv's command line."""
+    return " " * len(secret)
+
+
+class CommandLineSecretsTest(unittest.TestCase):
+    """Every local user can read a running process's command line: once its
+    command line is parsed, a running torv shows there no token and no
+    password of the API URL that its options took as values. Only those
+    values are blanked: other words keep their bytes, and the values reach
+    the config and the wire unchanged."""
+
+    TOKEN = "tok-3f9a-secret"
+    REFRESH = "ref-77c1-secret"
+    PASSWORD = "pw-51e8"
+
+    def test_a_login_waiting_for_the_lock(self):
+        home = tempfile.mkdtemp(prefix="torv-auth-home-")
+        os.makedirs(os.path.dirname(config_path(home)))
+        with open(config_path(home), "w", encoding="utf-8") as f:
+            f.write("{}")
+        url = f"https://user:{self.PASSWORD}@portal.example"
+        args = ["--api-url=" + url, "auth", "login", "--access-token", self.TOKEN, "--refresh-token=" + self.REFRESH,
+                "--velt-id", self.TOKEN]
+        shown = ["--api-url=https://user:" + blank(self.PASSWORD) + "@portal.example", "auth", "login",
+                 "--access-token", blank(self.TOKEN), "--refresh-token=" + blank(self.REFRESH), "--velt-id",
+                 self.TOKEN]
+        holder = hold_lock(config_path(home))
+        try:
+            login = subprocess.Popen([TORV_BIN, "--output", "human", *args], env=clean_env(home),
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+            def holds_the_config_open():
+                directory = f"/proc/{login.pid}/fd"
+                return any(os.readlink(os.path.join(directory, fd)) == config_path(home) for fd in os.listdir(directory))
+            wait_until(holds_the_config_open, "wait for the lock")
+            self.assertEqual(command_line(login.pid), [TORV_BIN, "--output", "human", *shown])
+        finally:
+            release(holder)
+        _, err = login.communicate(timeout=HANG_GUARD)
+        self.assertEqual((login.returncode, err), (0, b""))
+        profile = json.loads(read_config(home))["profiles"]["default"]
+        self.assertEqual((profile["api_url"], profile["velt_id"], profile["auth"]["access_token"],
+                          profile["auth"]["refresh_token"]), (url, self.TOKEN, self.TOKEN, self.REFRESH))
+
+    def test_a_request_waiting_for_its_reply(self):
+        token = self.TOKEN
+        # (the arguments, how they show while the request waits; "URL" and
+        # "PW-URL" stand for the service's URL without and with a password)
+        cases = {
+            "a separate value": (["--token", token, "tasks", "list"], ["--token", blank(token), "tasks", "list"]),
+            "a joined value, and the query word that repeats it": (
+                ["--token=" + token, "search", token], ["--token=" + blank(token), "search", token]),
+            "given at two levels": (["--token", "first-token", "tasks", "list", "--token=" + token],
+                                    ["--token", blank("first-token"), "tasks", "list", "--token=" + blank(token)]),
+            "a URL with a password": (["--api-url", "PW-URL", "tasks", "list"], ["--api-url", "BLANKED-URL", "tasks",
+                                                                                 "list"]),
+        }
+        with FakeService(script=[{"fault": "stall"}]) as service:
+            with_password = service.url.replace("://", f"://user:{self.PASSWORD}@")
+            urls = {"PW-URL": with_password, "BLANKED-URL": service.url.replace("://", f"://user:{blank(self.PASSWORD)}@")}
+            for name, (args, shown) in cases.items():
+                with self.subTest(name):
+                    service.clear_requests()
+                    env = clean_env(tempfile.mkdtemp(prefix="torv-auth-home-"), torv_env(service, token="env-token"))
+                    run = subprocess.Popen([TORV_BIN, *[urls.get(word, word) for word in args]], env=env,
+                                           stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                    try:
+                        wait_until(lambda: service.requests(), "request")
+                        self.assertEqual(command_line(run.pid), [TORV_BIN, *[urls.get(word, word) for word in shown]])
+                        headers = dict((k.lower(), v) for k, v in service.requests()[0]["headers"])
+                        expected = "env-token" if "--api-url" in args else token
+                        self.assertEqual(headers["authorization"], "Bearer " + expected)
+                    finally:
+                        run.kill()
+                        run.communicate()
 
 
 class ConfigWriteSafetyTest(unittest.TestCase):
@@ -472,22 +623,26 @@ class ConfigWriteSafetyTest(unittest.TestCase):
                 self.assertEqual(sorted(os.listdir(home)), before)
 
     def test_parallel_logins_keep_every_profile(self):
-        # 40 logins of new profiles and 20 logouts of stored ones at once.
-        home = tempfile.mkdtemp(prefix="torv-auth-home-")
-        old = {f"old{i}": {"velt_id": f"v{i}", "auth": {"access_token": f"O{i}"}} for i in range(20)}
-        os.makedirs(os.path.dirname(config_path(home)))
-        with open(config_path(home), "w", encoding="utf-8") as f:
-            json.dump({"profiles": old}, f)
-        commands = [["--profile", f"p{i}", "auth", "login", "--access-token", f"T{i}"] for i in range(40)]
-        commands += [["--profile", f"old{i}", "auth", "logout"] for i in range(20)]
-        self.run_in_parallel(commands, home)
-        profiles = json.loads(read_config(home))["profiles"]
-        self.assertEqual(sorted(profiles), sorted([f"p{i}" for i in range(40)] + list(old)))
-        self.assertEqual({name: p["auth"]["access_token"] for name, p in profiles.items() if name.startswith("p")},
-                         {f"p{i}": f"T{i}" for i in range(40)})
-        self.assertEqual({name: p for name, p in profiles.items() if name.startswith("old")},
-                         {f"old{i}": {"velt_id": f"v{i}"} for i in range(20)})
-        self.assertEqual(os.listdir(os.path.dirname(config_path(home))), ["config.json"])
+        # 40 logins of new profiles and 20 logouts of stored ones at once, on
+        # this file system and under NFS's rules, where only a descriptor
+        # open for writing takes an exclusive lock.
+        for name, rules in (("this file system", None), ("NFS's rules", nfs_env)):
+            with self.subTest(name):
+                home = tempfile.mkdtemp(prefix="torv-auth-home-")
+                old = {f"old{i}": {"velt_id": f"v{i}", "auth": {"access_token": f"O{i}"}} for i in range(20)}
+                os.makedirs(os.path.dirname(config_path(home)))
+                with open(config_path(home), "w", encoding="utf-8") as f:
+                    json.dump({"profiles": old}, f)
+                commands = [["--profile", f"p{i}", "auth", "login", "--access-token", f"T{i}"] for i in range(40)]
+                commands += [["--profile", f"old{i}", "auth", "logout"] for i in range(20)]
+                self.run_in_parallel(commands, home, rules=rules)
+                profiles = json.loads(read_config(home))["profiles"]
+                self.assertEqual(sorted(profiles), sorted([f"p{i}" for i in range(40)] + list(old)))
+                self.assertEqual({name: p["auth"]["access_token"] for name, p in profiles.items()
+                                  if name.startswith("p")}, {f"p{i}": f"T{i}" for i in range(40)})
+                self.assertEqual({name: p for name, p in profiles.items() if name.startswith("old")},
+                                 {f"old{i}": {"velt_id": f"v{i}"} for i in range(20)})
+                self.assertEqual(os.listdir(os.path.dirname(config_path(home))), ["config.json"])
 
     @unittest.skipUnless(os.geteuid() == 0, "runs the client as an ordinary user, for whom mode 0300 counts")
     def test_parallel_first_logins_in_a_directory_that_cannot_be_listed(self):
@@ -524,6 +679,11 @@ class ConfigWriteSafetyTest(unittest.TestCase):
                 trace = os.path.join(home, "trace")
                 first = stopped_login(home, "first", "FIRST", trace, inject)
                 try:
+                    # A logout beside it finds its new file under a copy name
+                    # (without unnamed files) and must leave it to its writer.
+                    logout = subprocess.run([TORV_BIN, "--output", "human", "auth", "logout"], env=clean_env(home),
+                                            capture_output=True, stdin=subprocess.DEVNULL, timeout=HANG_GUARD)
+                    self.assertEqual((logout.returncode, logout.stderr), (0, b""), logout)
                     second = subprocess.run([TORV_BIN, "--output", "human", "--profile", "second", "auth", "login",
                                              "--access-token", "SECOND"], env=clean_env(home), capture_output=True,
                                             stdin=subprocess.DEVNULL, timeout=HANG_GUARD)
@@ -553,12 +713,13 @@ class ConfigWriteSafetyTest(unittest.TestCase):
         with open(trace, encoding="utf-8") as f:
             return unnamed_open(f.readlines())
 
-    def run_in_parallel(self, commands, home, uid=None):
+    def run_in_parallel(self, commands, home, uid=None, rules=None):
         """Runs the commands all at once, in human mode so that an error, the
-        lock-busy one included, comes on stderr. A run that gave up waiting
-        for the lock is started again, so that the verdict never depends on
-        the machine's speed: every run must succeed."""
-        env = clean_env(home)
+        lock-busy one included, comes on stderr; `rules` makes the
+        environment of another file system's rules (nfs_env). A run that gave
+        up waiting for the lock is started again, so that the verdict never
+        depends on the machine's speed: every run must succeed."""
+        env = rules(clean_env(home)) if rules else clean_env(home)
 
         failures, retried = [], 0
         for _ in range(50):
@@ -610,9 +771,10 @@ class ConfigLockTest(unittest.TestCase):
                                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                                stderr=subprocess.PIPE)
                     runs.append((name, args, writes, home, directory, target, process))
-            # One deadline for the whole table: a hung row fails with its name
-            # well inside the test's own time-out.
-            deadline = time.monotonic() + HANG_GUARD
+            # One deadline for the whole table, started with the last run: a
+            # run gives up within a bound far above its short wait, whatever
+            # the machine's speed, and a hung row fails with its name.
+            deadline = time.monotonic() + GIVE_UP_BOUND
             for name, args, writes, home, directory, target, process in runs:
                 with self.subTest(layout=name, args=args):
                     out, err = process.communicate(timeout=max(0.0, deadline - time.monotonic()))
@@ -705,11 +867,19 @@ class ConfigLockTest(unittest.TestCase):
     @unittest.skipUnless(os.geteuid() == 0, "needs two users")
     def test_other_users_files_beside_the_config_are_left_alone(self):
         # Another user's files under the names the owner's writers use, in
-        # directories others may write: the owner's logout and login go
-        # through at once, the files stay as they are, and no run lists the
-        # directory.
+        # directories others may write: a login killed just before it moves
+        # its new file in leaves it under the next free copy name, the
+        # owner's logout removes that copy and, like the login after it, goes
+        # through at once; the other user's files stay as they are, and no
+        # run lists the directory.
         other = NOBODY - 1
         copy = ".torv-config-" + fnv1a_hex("a.json") + ".tmp"
+
+        def link_to_an_owners_file(path, home):
+            target = os.path.join(home, "notes.json")
+            with open(target, "w", encoding="utf-8") as f:
+                f.write("{}")
+            os.symlink(target, path)
         # (the directory's mode and group)
         directories = {
             "a sticky directory open to all": (0o1777, 0),
@@ -718,11 +888,13 @@ class ConfigLockTest(unittest.TestCase):
         }
         # (the name another user holds, how it is made there)
         planted = {
-            "a writer's own name of an ended process": (".torv-config-4000000-1-1.tmp", lambda p: open(p, "w").close()),
-            "the copy name as a file": (copy, lambda p: open(p, "w").close()),
-            "the copy name as a link to the config": (copy, lambda p: os.symlink("a.json", p)),
-            "the copy name as a FIFO": (copy, os.mkfifo),
-            "the copy name as a directory": (copy, os.mkdir),
+            "a writer's own name of an ended process": (".torv-config-4000000-1-1.tmp",
+                                                        lambda p, _: open(p, "w").close()),
+            "the copy name as a file": (copy, lambda p, _: open(p, "w").close()),
+            "the copy name as a link to the config": (copy, lambda p, _: os.symlink("a.json", p)),
+            "the copy name as a link to another file of the owner's": (copy, link_to_an_owners_file),
+            "the copy name as a FIFO": (copy, lambda p, _: os.mkfifo(p)),
+            "the copy name as a directory": (copy, lambda p, _: os.mkdir(p)),
         }
         for (where, (mode, group)), (what, (name, make)) in itertools.product(directories.items(), planted.items()):
             with self.subTest(directory=where, file=what):
@@ -734,9 +906,13 @@ class ConfigLockTest(unittest.TestCase):
                 login = ["--config", config, "auth", "login", "--access-token", SECRET]
                 self.assertEqual(run_unprivileged(login, home).returncode, 0)
                 held = os.path.join(shared, name)
-                make(held)
+                make(held, home)
                 os.lchown(held, other, other)
                 before = os.lstat(held)
+                killed = run_unprivileged(login, home, prefix=[STRACE, "-o", os.path.join(home, "kill-trace"),
+                                                               "-e", "inject=rename:signal=SIGKILL:when=1"])
+                self.assertEqual(killed.returncode, -signal.SIGKILL, killed)
+                self.assertEqual(len(os.listdir(shared)), 3, "the killed login left no copy")
                 trace = os.path.join(home, "trace")
                 logout = run_unprivileged(["--config", config, "auth", "logout"], home,
                                           prefix=[STRACE, "-f", "-o", trace, "-e", "trace=getdents64,getdents"])
