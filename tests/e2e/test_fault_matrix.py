@@ -17,6 +17,7 @@ write use `torv auth login`.
 """
 
 import base64
+import itertools
 import json
 import os
 import re
@@ -524,8 +525,9 @@ class KilledAtEveryStepTest(unittest.TestCase):
     is the old text or the new one, never anything else; nothing beside it is
     readable by others; a copy of a token beside it is left only by a kill
     between naming a writer's copy and moving it in; and once a logout has
-    reported success, no file in the directory holds a token. No step depends
-    on timing: strace stops the run at the call itself."""
+    reported success, no file in the directory holds a token. Where the run
+    was to create the config, the next login leaves nothing beside it. No
+    step depends on timing: strace stops the run at the call itself."""
 
     # (the config before the run, the command, the file system: "local", "no unnamed files" (strace
     # refuses the unnamed file) or "NFS" (NFS's rules: exclusive locks need a descriptor open for
@@ -567,7 +569,10 @@ class KilledAtEveryStepTest(unittest.TestCase):
                 # earlier one needs no refusal, as the run ends before it).
                 points = [(index, point) for index, point in kill_points(calls, first)
                           if not (refused and point[0] == "openat" and point[1] >= refused)]
-                for index, point in points:
+                # What runs next: a logout, and where the killed run created
+                # the config, a login too, which removes what it left.
+                next_runs = [["auth", "logout"]] + ([LOGIN] if old is None else [])
+                for (index, point), next_run in itertools.product(points, next_runs):
                     self.reset(directory, old)
                     refuse = None if point[0] == "openat" else refused
                     run, _ = traced(command, env, kill_at=point, refuse_unnamed_at=refuse)
@@ -579,9 +584,12 @@ class KilledAtEveryStepTest(unittest.TestCase):
                         if entry != "config.json" and index not in window:
                             held = read_bytes(os.path.join(directory, entry))
                             self.assertFalse([s for s in SECRETS if s in held], (point, entry, held))
-                    logout = subprocess.run([TORV_BIN, "--json", "auth", "logout"], env=env, capture_output=True,
-                                            stdin=subprocess.DEVNULL, timeout=HANG_GUARD)
-                    self.assertEqual(logout.returncode, 0, (point, logout))
+                    after = subprocess.run([TORV_BIN, "--json", *next_run], env=env, capture_output=True,
+                                           stdin=subprocess.DEVNULL, timeout=HANG_GUARD)
+                    self.assertEqual(after.returncode, 0, (point, after))
+                    if next_run == LOGIN:
+                        self.assertEqual(self.entries(directory), ["config.json"], point)
+                        continue
                     for entry in self.entries(directory):
                         held = read_bytes(os.path.join(directory, entry))
                         self.assertFalse([s for s in SECRETS if s in held], (point, entry, held))
