@@ -928,6 +928,45 @@ class ConfigLockTest(unittest.TestCase):
                 with open(trace, encoding="utf-8") as f:
                     self.assertNotIn("getdents", f.read())
 
+    @unittest.skipUnless(os.geteuid() == 0, "needs two users")
+    def test_only_the_users_own_config_is_opened_for_writing(self):
+        # The lock on the user's own config goes through a descriptor open
+        # for writing (NFS needs it); no other config is opened so, also where
+        # the user may write it. Each run reads and locks, then fails or
+        # writes through a new file; none opens the config for writing.
+        other = NOBODY - 1
+        stored = json.dumps({"profiles": {"default": {"auth": {"access_token": "old-token"}}}})
+
+        def file_of(owner):
+            def make(path):
+                with open(path, "w", encoding="utf-8") as f:
+                    f.write(stored)
+                os.chown(path, owner, owner)
+                os.chmod(path, 0o666)
+            return make
+        # (how the config is made, whether the user's own lock opens it for writing)
+        cases = {
+            "the user's own file": (file_of(NOBODY), True),
+            "another user's file open to all": (file_of(other), False),
+            "a device": (lambda path: os.symlink("/dev/null", path), False),
+        }
+        for name, (make, own) in cases.items():
+            with self.subTest(name):
+                home = tempfile.mkdtemp(prefix="torv-auth-home-")
+                directory = tempfile.mkdtemp(prefix="torv-auth-shared-")
+                os.chmod(directory, 0o777)
+                path = os.path.join(directory, "a.json")
+                make(path)
+                trace = os.path.join(home, "trace")
+                run_unprivileged(["--config", path, "auth", "logout"], home,
+                                 prefix=[STRACE, "-o", trace, "-e", "trace=openat"])
+                with open(trace, encoding="utf-8") as f:
+                    writable = [line for line in f if re.search(r"O_WRONLY|O_RDWR", line) and "O_TMPFILE" not in line
+                                and "O_CREAT" not in line]
+                self.assertEqual(len(writable), 1 if own else 0, writable)
+                if own:
+                    self.assertRegex(writable[0], r'^openat\(AT_FDCWD, "/proc/self/fd/\d+", O_WRONLY\|')
+
     def test_logout_with_nothing_to_remove_needs_no_write_access(self):
         no_auth = json.dumps({"profiles": {"default": {"velt_id": "v"}}})
         with_auth = json.dumps({"profiles": {"default": {"auth": {"access_token": "old-token"}}}})
