@@ -79,6 +79,9 @@ std::filesystem::path directory_of(const std::filesystem::path& target) {
   return directory.empty() ? std::filesystem::path(".") : directory;
 }
 
+// The name under /proc that reaches the very file open as `fd`.
+std::string proc_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // Whether `info` is what this user's writers leave: a regular file of the
@@ -103,8 +106,7 @@ bool has_own_file(const std::string& name) {
 // wherever flock needs no more than a read.
 UniqueFd lockable(UniqueFd file, const struct stat& info) {
   if (!is_own_file(info)) return file;
-  const std::string by_proc = "/proc/self/fd/" + std::to_string(file.get());
-  UniqueFd writable(::open(by_proc.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  UniqueFd writable(::open(proc_path(file.get()).c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   struct stat opened{};
   if (writable.get() < 0 || ::fstat(writable.get(), &opened) != 0 || !same_file(info, opened)) return file;
   return writable;
@@ -158,8 +160,7 @@ std::expected<UniqueFd, int> unnamed_file(const std::filesystem::path& directory
 // otherwise): through /proc, or, where that is not mounted, by the
 // descriptor itself, which needs a privilege.
 std::expected<void, int> link_unnamed(int fd, const std::filesystem::path& name) {
-  const std::string by_proc = "/proc/self/fd/" + std::to_string(fd);
-  if (::linkat(AT_FDCWD, by_proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return {};
+  if (::linkat(AT_FDCWD, proc_path(fd).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return {};
   if (errno != ENOENT) return std::unexpected(errno);
   if (::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) return {};
   return std::unexpected(errno);

@@ -99,16 +99,23 @@ def fnv1a_hex(name):
     return f"{value:016x}"
 
 
+def wait_until(condition, what):
+    """Waits until `condition()` holds; `what` names it when it never does."""
+    deadline = time.monotonic() + HANG_GUARD
+    while not condition():
+        if time.monotonic() > deadline:
+            raise AssertionError(f"no {what}")
+        time.sleep(0.01)
+
+
 def wait_for_text(path, text):
     """Waits until the file at `path` holds `text`."""
-    deadline = time.monotonic() + HANG_GUARD
-    while time.monotonic() < deadline:
-        if os.path.exists(path):
-            with open(path, encoding="utf-8", errors="replace") as f:
-                if text in f.read():
-                    return
-        time.sleep(0.01)
-    raise AssertionError(f"no {text!r} in {path}")
+    def holds_text():
+        if not os.path.exists(path):
+            return False
+        with open(path, encoding="utf-8", errors="replace") as f:
+            return text in f.read()
+    wait_until(holds_text, f"{text!r} in {path}")
 
 
 def stopped_login(home, profile, token, trace, inject=()):
@@ -455,14 +462,6 @@ def command_line(pid):
     user reads them."""
     with open(f"/proc/{pid}/cmdline", "rb") as f:
         return f.read().decode("utf-8", "replace").split("\0")[:-1]
-
-
-def wait_until(condition, what):
-    deadline = time.monotonic() + HANG_GUARD
-    while not condition():
-        if time.monotonic() > deadline:
-            raise AssertionError(f"no {what}")
-        time.sleep(0.01)
 
 
 def blank(secret):
